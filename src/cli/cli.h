@@ -1,0 +1,32 @@
+// skirmora-stats-cli: the headless front end. One file per command; each reads its
+// arguments, calls the core and prints the result.
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace sk::cli {
+
+// A command line that does not fit the usage: exit status 2 with the usage text.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Context {
+    std::filesystem::path dir = ".";  // the game directory, -C DIR
+    std::vector<std::string> args;    // the command's own arguments
+};
+
+// A game type argument, exactly "Adversarial" or "Cooperative"; a usage error otherwise.
+std::string GameTypeArg(const std::string& arg);
+// Text for a terminal or JSON: a name's bytes as Latin-1 characters in UTF-8.
+std::string ShowName(const std::string& bytes);
+std::string JsonString(const std::string& utf8);
+
+int RunPoll(const Context& ctx);
+int RunList(const Context& ctx);
+
+} // namespace sk::cli

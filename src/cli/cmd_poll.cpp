@@ -1,0 +1,22 @@
+// poll: one poll of the results log.
+#include <iostream>
+
+#include "cli/cli.h"
+#include "intake/poll.h"
+
+namespace sk::cli {
+
+int RunPoll(const Context& ctx) {
+    if (!ctx.args.empty()) throw UsageError("poll takes no arguments");
+    RecoverInterrupted(ctx.dir);
+    const PollResult r = Read_Results(ctx.dir);
+    if (r.logRead && !r.statsFile.empty()) {
+        std::cout << "merged " << r.players << (r.players == 1 ? " player" : " players") << " into " << r.statsFile
+                  << " (" << r.gameType << ")\n";
+    } else if (r.logRead) {
+        std::cout << "removed a results log without players\n";
+    }
+    return 0;
+}
+
+} // namespace sk::cli

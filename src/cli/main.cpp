@@ -1,0 +1,90 @@
+// Entry point of skirmora-stats-cli: global options, the command table, error reporting.
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string_view>
+
+#include "cli/cli.h"
+#include "store/error.h"
+#include "store/process_setup.h"
+
+namespace {
+
+using sk::cli::Context;
+
+struct Command {
+    std::string_view name;
+    int (*run)(const Context&);
+};
+
+// Every command of the headless front end; one source file each.
+constexpr Command kCommands[] = {
+    {"poll", sk::cli::RunPoll},
+    {"list", sk::cli::RunList},
+};
+
+constexpr const char* kUsage =
+    "usage: skirmora-stats-cli [-C DIR] COMMAND [ARGS]\n"
+    "\n"
+    "Works on the stats files of a game directory (default: the current directory).\n"
+    "Game types are \"Adversarial\" and \"Cooperative\", exactly.\n"
+    "\n"
+    "commands:\n"
+    "  poll                      read RSResults0.log once and merge it into its stats file\n"
+    "  list TYPE [--json]        the players of TYPE in alphabetical order, with totals\n"
+    "\n"
+    "options:\n"
+    "  -C DIR                    work in DIR instead of the current directory\n"
+    "  -h, --help                show this text\n";
+
+int Usage(const char* problem) {
+    if (problem) std::cerr << "skirmora-stats-cli: " << problem << "\n";
+    std::cerr << kUsage;
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    sk::SetUpProcess();
+    Context ctx;
+    int i = 1;
+    for (; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (arg == "-C") {
+            if (i + 1 >= argc) return Usage("-C needs a directory");
+            ctx.dir = argv[++i];
+            continue;
+        }
+        break;
+    }
+    if (i >= argc) return Usage("no command given");
+    const std::string_view name = argv[i++];
+    const Command* command = nullptr;
+    for (const Command& c : kCommands) {
+        if (c.name == name) command = &c;
+    }
+    if (!command) return Usage(("unknown command '" + std::string(name) + "'").c_str());
+    ctx.args.assign(argv + i, argv + argc);
+    for (const std::string& a : ctx.args) {
+        if (a == "-h" || a == "--help") {
+            std::cout << kUsage;
+            return 0;
+        }
+    }
+    try {
+        return command->run(ctx);
+    } catch (const sk::cli::UsageError& e) {
+        return Usage(e.what());
+    } catch (const sk::StatsError& e) {
+        std::cerr << "skirmora-stats-cli: " << e.what() << "\n";
+        return 1;
+    } catch (const std::exception& e) {
+        std::cerr << "skirmora-stats-cli: " << e.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,262 @@
+// One poll: which files it leaves, byte for byte, and what it refuses.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "intake/poll.h"
+#include "store/error.h"
+#include "support/results_log_writer.h"
+#include "support/test_dir.h"
+
+namespace sk {
+namespace {
+
+using test::GameResult;
+using test::Rec;
+using test::ResultsLogText;
+using test::TestDir;
+
+std::string PollError(const TestDir& dir) {
+    try {
+        (void)Read_Results(dir.Path());
+    } catch (const StatsError& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+TEST(Poll, MergesTheWorkedExampleAndRemovesTheLog) {
+    TestDir dir;
+    dir.Write("RSResults0.log", ResultsLogText("Adversarial", {{"3", "Harrier", "12", "47", "310", "18"}}));
+    const PollResult r = Read_Results(dir.Path());
+    EXPECT_TRUE(r.logRead);
+    EXPECT_EQ(r.statsFile, "stats.log");
+    EXPECT_EQ(r.players, 1);
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{"stats.log"});
+    const std::string expected = test::RecordBytes(Rec("Harrier", 12, 1, 1, 47, 310, 18, 47, 647));
+    EXPECT_EQ(dir.Read("stats.log"), expected);
+}
+
+TEST(Poll, UpdatesInPlaceAppendsInLogOrderAndKeepsOtherBytes) {
+    TestDir dir;
+    // A stored record whose slot holds old characters after the name, and a nonzero
+    // alignment byte: untouched records keep those bytes, rewritten ones get zeros.
+    TPlayerRec other = Rec("Zed", 1, 1, 1, 1);
+    std::memcpy(other.NameChars + 3, "OLDNAME", 7);
+    other.Align = 0x55;
+    TPlayerRec stored = Rec("Ace", 30, 4, 5, 210, 100, 50, 99, 99);
+    std::memcpy(stored.NameChars + 3, "JUNK", 4);
+    stored.Align = 0x77;
+    dir.WriteRecords("coop_stats.log", {other, stored});
+    dir.Write("RSResults0.log", ResultsLogText("Cooperative", {{"2", "Ace", "12", "47", "10", "5"},
+                                                                {"0", "new1", "3", "50", "1", "1"},
+                                                                {"1", "ace", "1", "1", "1", "1"},
+                                                                {"2", "Ace", "0", "0", "0", "0"}}));
+    const PollResult r = Read_Results(dir.Path());
+    EXPECT_EQ(r.players, 4);
+    const auto recs = dir.ReadRecords("coop_stats.log");
+    ASSERT_EQ(recs.size(), 4u);
+    EXPECT_EQ(test::RecordBytes(recs[0]), test::RecordBytes(other));
+    EXPECT_EQ(test::RecordBytes(recs[1]), test::RecordBytes(Rec("Ace", 42, 6, 7, 257, 110, 55, 36, 4200 / 7 + 36)));
+    EXPECT_EQ(test::RecordBytes(recs[2]), test::RecordBytes(Rec("new1", 3, 0, 1, 50, 1, 1, 50, 350)));
+    EXPECT_EQ(test::RecordBytes(recs[3]), test::RecordBytes(Rec("ace", 1, 0, 1, 1, 1, 1, 1, 101)));
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{"coop_stats.log"});
+}
+
+TEST(Poll, EmptyNameGoesIntoTheFirstDeletedRecordAndDuplicatesUpdateTheFirst) {
+    TestDir dir;
+    dir.WriteRecords("stats.log", {Rec("Dup", 1), Rec(""), Rec("Dup", 5), Rec("")});
+    dir.Write("RSResults0.log", ResultsLogText("Adversarial", {{"1", "", "2"}, {"1", "Dup", "1"}}));
+    (void)Read_Results(dir.Path());
+    const auto recs = dir.ReadRecords("stats.log");
+    ASSERT_EQ(recs.size(), 4u);
+    EXPECT_EQ(recs[0].Kills, 2);
+    EXPECT_EQ(recs[1].Kills, 2);
+    EXPECT_EQ(recs[1].Name(), "");
+    EXPECT_EQ(recs[2].Kills, 5);
+    EXPECT_EQ(recs[3].Kills, 0);
+}
+
+TEST(Poll, OlderLogsGoWhetherOrNotThereIsANewOne) {
+    TestDir dir;
+    dir.Write("RSResults4.log", "old");
+    dir.Write("RSResults9.log", "old");
+    EXPECT_FALSE(Read_Results(dir.Path()).logRead);
+    EXPECT_TRUE(dir.Files().empty());
+}
+
+TEST(Poll, LogsWithoutBlocksAreRemovedWhateverTheirGameType) {
+    for (const std::string& text : {std::string(), ResultsLogText("Nonsense", {}),
+                                    ResultsLogText("Adversarial", {{"1", "LfOnly", "1"}}, "\n")}) {
+        TestDir dir;
+        dir.Write("RSResults0.log", text);
+        EXPECT_TRUE(Read_Results(dir.Path()).logRead);
+        EXPECT_TRUE(dir.Files().empty());
+    }
+}
+
+struct Refusal {
+    const char* what;
+    std::string log;
+    std::string message;
+};
+
+class PollRefuses : public ::testing::TestWithParam<Refusal> {};
+
+// All or nothing: a poll that fails merges no block and leaves the log where it was.
+TEST_P(PollRefuses, AndChangesNothing) {
+    TestDir dir;
+    dir.WriteRecords("stats.log", {Rec("Ace", 1, 0, 1, 10, 0, 0, 10, 110)});
+    dir.Write("RSResults0.log", GetParam().log);
+    const std::string stats = dir.Read("stats.log");
+    EXPECT_EQ(PollError(dir), GetParam().message);
+    EXPECT_EQ(dir.Read("stats.log"), stats);
+    EXPECT_EQ(dir.Read("RSResults0.log"), GetParam().log);
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"RSResults0.log", "stats.log"}));
+    // The same log fails the same way again.
+    EXPECT_EQ(PollError(dir), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PollRefuses,
+    ::testing::Values(
+        Refusal{"bad value in the second block",
+                ResultsLogText("Adversarial", {{"1", "Ace", "5"}, {"1", "Bob", "five"}}),
+                "'five' is not a valid integer value"},
+        Refusal{"trailing empty line",
+                ResultsLogText("Adversarial", {{"1", "Ace", "5"}}) + "\r\n", "'' is not a valid integer value"},
+        Refusal{"unknown game type", ResultsLogText("adversarial", {{"1", "Ace", "5"}}),
+                "'adversarial' is not a valid game type"},
+        Refusal{"game type with a blank", ResultsLogText("Adversarial ", {{"1", "Ace", "5"}}),
+                "'Adversarial ' is not a valid game type"}),
+    [](const auto& param) {
+        std::string n = param.param.what;
+        for (char& c : n) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return n;
+    });
+
+TEST(Poll, DamagedStatsFile) {
+    TestDir dir;
+    const std::string tail(16, '\x01');
+    dir.WriteRecords("stats.log", {Rec("Ace", 1, 0, 1, 10)}, tail);
+    // A player found before the trailing bytes is merged; they stay as they were.
+    dir.Write("RSResults0.log", ResultsLogText("Adversarial", {{"1", "Ace", "2", "10"}}));
+    (void)Read_Results(dir.Path());
+    EXPECT_EQ(dir.ReadRecords("stats.log")[0].Kills, 3);
+    EXPECT_EQ(dir.Read("stats.log").substr(84), tail);
+    // Anyone else runs into them.
+    const std::string before = dir.Read("stats.log");
+    dir.Write("RSResults0.log", ResultsLogText("Adversarial", {{"1", "Ace", "2"}, {"1", "New", "1"}}));
+    EXPECT_EQ(PollError(dir), "Read beyond end of file");
+    EXPECT_EQ(dir.Read("stats.log"), before);
+}
+
+TEST(Poll, ZeroGamesFromADamagedRecordIsDivisionByZero) {
+    TestDir dir;
+    dir.WriteRecords("stats.log", {Rec("Ace", 1, 0, -1, 10)});
+    const std::string before = dir.Read("stats.log");
+    dir.Write("RSResults0.log", ResultsLogText("Adversarial", {{"1", "Ace", "2"}}));
+    EXPECT_EQ(PollError(dir), "Division by zero");
+    EXPECT_EQ(dir.Read("stats.log"), before);
+    EXPECT_TRUE(dir.Exists("RSResults0.log"));
+}
+
+// Root ignores permission bits, so the read-only cases run the poll as an unprivileged
+// user in a child process. Returns the poll's message.
+std::string PollAsNobody(const TestDir& dir) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return "pipe failed";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipeFds[0]);
+        std::string msg = "could not drop privileges";
+        if (setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0) msg = PollError(dir);
+        (void)!write(pipeFds[1], msg.data(), msg.size());
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    std::string msg;
+    char buf[256];
+    ssize_t n = 0;
+    while ((n = read(pipeFds[0], buf, sizeof buf)) > 0) msg.append(buf, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    waitpid(pid, nullptr, 0);
+    return msg;
+}
+
+TEST(Poll, ReadOnlyStatsFileOrFolderIsAccessDenied) {
+    for (bool readOnlyFolder : {false, true}) {
+        TestDir dir;
+        dir.WriteRecords("stats.log", {Rec("Ace", 1, 0, 1, 10)});
+        dir.Write("RSResults0.log", ResultsLogText("Adversarial", {{"1", "Ace", "2"}}));
+        const std::string before = dir.Read("stats.log");
+        chmod((dir / "RSResults0.log").c_str(), 0644);
+        chmod((dir / "stats.log").c_str(), readOnlyFolder ? 0666 : 0444);
+        chmod(dir.Path().c_str(), readOnlyFolder ? 0555 : 0777);
+        EXPECT_EQ(PollAsNobody(dir), "File access denied") << "read-only folder: " << readOnlyFolder;
+        chmod(dir.Path().c_str(), 0755);
+        EXPECT_EQ(dir.Read("stats.log"), before);
+        EXPECT_EQ(dir.Files(), (std::vector<std::string>{"RSResults0.log", "stats.log"}));
+    }
+}
+
+TEST(Poll, LeavesALogThatIsStillBeingWritten) {
+    TestDir dir;
+    const std::string text = ResultsLogText("Adversarial", {{"1", "Ace", "2"}});
+    const int writer = open((dir / "RSResults0.log").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    EXPECT_FALSE(Read_Results(dir.Path()).logRead);
+    EXPECT_TRUE(dir.Exists("RSResults0.log"));
+    EXPECT_FALSE(dir.Exists("stats.log"));
+    close(writer);
+    EXPECT_TRUE(Read_Results(dir.Path()).logRead);
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{"stats.log"});
+}
+
+TEST(Poll, KeepsTheFileModeOfTheStatsFile) {
+    TestDir dir;
+    dir.WriteRecords("stats.log", {Rec("Ace")});
+    chmod((dir / "stats.log").c_str(), 0640);
+    dir.Write("RSResults0.log", ResultsLogText("Adversarial", {{"1", "Ace", "2"}}));
+    (void)Read_Results(dir.Path());
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "stats.log").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// What a crash leaves behind at each step, and what recovery makes of it.
+TEST(Recovery, FinishesOrUndoesAnInterruptedPoll) {
+    const std::string oldStats = test::RecordBytes(Rec("Ace", 1));
+    const std::string newStats = test::RecordBytes(Rec("Ace", 3));
+    const std::string log = ResultsLogText("Adversarial", {{"1", "Ace", "2"}});
+    struct Case {
+        bool logInPlace, scratch, claimed;
+        std::string statsAfter;
+        bool logAfter;
+    };
+    for (const Case& c : {Case{true, true, false, oldStats, true},   // killed before the claim
+                          Case{false, true, true, newStats, false},  // claimed, not yet renamed
+                          Case{false, false, true, newStats, false}}) { // renamed, claim not removed
+        TestDir dir;
+        dir.Write("stats.log", c.claimed && !c.scratch ? newStats : oldStats);
+        if (c.logInPlace) dir.Write("RSResults0.log", log);
+        if (c.scratch) dir.Write("stats.log.merge", newStats);
+        if (c.claimed) dir.Write("stats.log.claimed", log);
+        dir.Write("work.dat", "leftover");
+        RecoverInterrupted(dir.Path());
+        EXPECT_EQ(dir.Read("stats.log"), c.statsAfter);
+        EXPECT_EQ(dir.Exists("RSResults0.log"), c.logAfter);
+        EXPECT_FALSE(dir.Exists("stats.log.merge"));
+        EXPECT_FALSE(dir.Exists("stats.log.claimed"));
+        EXPECT_FALSE(dir.Exists("work.dat"));
+    }
+}
+
+} // namespace
+} // namespace sk

@@ -1,0 +1,30 @@
+// Application set-up and the creation of the two windows.
+#include "ui/main/start_up.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QStyleFactory>
+
+namespace sk::ui {
+
+void PrepareApplication() {
+    // The form was drawn with Verdana and MS Sans Serif. Where they are not installed
+    // (most Linux systems), DejaVu Sans stands in: it descends from the same humanist
+    // design as Verdana and has close widths, so the texts keep to their places.
+    QFont::insertSubstitution(QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"));
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"));
+    // A fixed pixel layout needs a style whose metrics do not change with the desktop theme.
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+Forms CreateForms() {
+    Forms forms;
+    forms.form1 = std::make_unique<TForm1>();
+    forms.form1->show();
+    forms.form2 = std::make_unique<TForm2>();
+    forms.form1->setRankingsWindow(forms.form2.get());
+    return forms;
+}
+
+} // namespace sk::ui

@@ -1,0 +1,7 @@
+// The rankings window.
+#include "ui/rankings/tform2.h"
+
+TForm2::TForm2(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Player Rankings"));
+}

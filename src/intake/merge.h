@@ -23,8 +23,13 @@ public:
 
 private:
     StatsImage& image_;
+    // Hashes every lookup; the library's own string hash makes small maps compare
+    // names one by one, which costs more on a file of 100,000 look-alike names.
+    struct NameHash {
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
     // Name -> index of its first record, or -1 while the file holds none.
-    std::unordered_map<std::string_view, std::ptrdiff_t> first_;
+    std::unordered_map<std::string_view, std::ptrdiff_t, NameHash> first_;
 };
 
 } // namespace sk

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -196,6 +197,9 @@ TEST(Poll, ReadOnlyStatsFileOrFolderIsAccessDenied) {
         dir.Write("RSResults0.log", ResultsLogText("Adversarial", {{"1", "Ace", "2"}}));
         const std::string before = dir.Read("stats.log");
         chmod((dir / "RSResults0.log").c_str(), 0644);
+        // Another user's log gets no lease; it counts as finished once it has settled.
+        const timeval old[2] = {{time(nullptr) - 10, 0}, {time(nullptr) - 10, 0}};
+        utimes((dir / "RSResults0.log").c_str(), old);
         chmod((dir / "stats.log").c_str(), readOnlyFolder ? 0666 : 0444);
         chmod(dir.Path().c_str(), readOnlyFolder ? 0555 : 0777);
         EXPECT_EQ(PollAsNobody(dir), "File access denied") << "read-only folder: " << readOnlyFolder;

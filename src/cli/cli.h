@@ -28,5 +28,10 @@ std::string JsonString(const std::string& utf8);
 
 int RunPoll(const Context& ctx);
 int RunList(const Context& ctx);
+int RunRank(const Context& ctx);
+int RunExport(const Context& ctx);
+int RunDelete(const Context& ctx);
+int RunPrune(const Context& ctx);
+int RunRemove(const Context& ctx);
 
 } // namespace sk::cli

@@ -21,6 +21,11 @@ struct Command {
 constexpr Command kCommands[] = {
     {"poll", sk::cli::RunPoll},
     {"list", sk::cli::RunList},
+    {"rank", sk::cli::RunRank},
+    {"export", sk::cli::RunExport},
+    {"delete", sk::cli::RunDelete},
+    {"prune", sk::cli::RunPrune},
+    {"remove", sk::cli::RunRemove},
 };
 
 constexpr const char* kUsage =
@@ -32,6 +37,13 @@ constexpr const char* kUsage =
     "commands:\n"
     "  poll                      read RSResults0.log once and merge it into its stats file\n"
     "  list TYPE [--json]        the players of TYPE in alphabetical order, with totals\n"
+    "  rank TYPE [--json]        rewrite the stats file of TYPE in ranking order and show the ranking\n"
+    "  export TYPE FILE [--comment TEXT]\n"
+    "                            rank TYPE and write the HTML stats page FILE (taken from DIR)\n"
+    "  delete TYPE NAME          delete every record of the player NAME\n"
+    "  prune TYPE --games N      delete the players with N or less games played\n"
+    "  prune TYPE --skill N      delete the players with N or less skill points\n"
+    "  remove TYPE [--yes]       delete the stats file of TYPE (asks first unless --yes)\n"
     "\n"
     "options:\n"
     "  -C DIR                    work in DIR instead of the current directory\n"

@@ -15,11 +15,11 @@
 
 namespace sk {
 
-PruneStatus Prune_Players(const std::filesystem::path& statsFile, PruneBy by, std::string_view thresholdText,
+PruneResult Prune_Players(const std::filesystem::path& statsFile, PruneBy by, std::string_view thresholdText,
                           Progress& progress) {
-    if (thresholdText.empty()) return PruneStatus::NotRun;
+    if (thresholdText.empty()) return {};
     const std::optional<StatsImage> image = LoadStats(statsFile);
-    if (!image) return PruneStatus::NotRun;
+    if (!image) return {};
 
     const std::size_t n = image->records.size();
     progress.SetPosition(0);
@@ -45,7 +45,7 @@ PruneStatus Prune_Players(const std::filesystem::path& statsFile, PruneBy by, st
     CrashPoint("prune: work.dat written");
     work.RenameOver(statsFile);
     CrashPoint("prune: stats file replaced");
-    return PruneStatus::Pruned;
+    return {PruneStatus::Pruned, n, kept.size()};
 }
 
 } // namespace sk

@@ -1,6 +1,7 @@
 // Delete Players: pruning a stats file by games played or by skill points.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string_view>
 
@@ -18,6 +19,12 @@ enum class PruneStatus {
     Pruned, // ran to the end: the front end empties the threshold edit
 };
 
+struct PruneResult {
+    PruneStatus status = PruneStatus::NotRun;
+    std::size_t examined = 0; // records in the file
+    std::size_t kept = 0;     // records written back
+};
+
 // Keeps the records whose field is greater than the threshold (signed comparison),
 // in their order and with their bytes; deleted records are tested like any other.
 //
@@ -31,7 +38,7 @@ enum class PruneStatus {
 //
 // Progress: SetPosition(0), SetMaximum(record count), then the position advances per
 // record, with Breathe() about every 20 ms.
-PruneStatus Prune_Players(const std::filesystem::path& statsFile, PruneBy by, std::string_view thresholdText,
+PruneResult Prune_Players(const std::filesystem::path& statsFile, PruneBy by, std::string_view thresholdText,
                           Progress& progress);
 
 } // namespace sk

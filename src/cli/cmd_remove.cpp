@@ -1,0 +1,47 @@
+// remove TYPE [--yes]: Delete Player Stats File.
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+
+#include "cli/cli.h"
+#include "intake/poll.h"
+#include "maintenance/remove_stats_file.h"
+#include "store/game_type.h"
+
+namespace sk::cli {
+
+int RunRemove(const Context& ctx) {
+    std::string type;
+    bool yes = false;
+    for (const std::string& a : ctx.args) {
+        if (a == "--yes")
+            yes = true;
+        else if (type.empty())
+            type = GameTypeArg(a);
+        else
+            throw UsageError("remove takes one game type");
+    }
+    if (type.empty()) throw UsageError("remove needs a game type");
+
+    if (!yes) {
+        // Without a person to ask, a whole file of statistics is not removed on a guess.
+        if (!::isatty(STDIN_FILENO)) {
+            std::cerr << "skirmora-stats-cli: remove needs --yes when it cannot ask on a terminal\n";
+            return 1;
+        }
+        std::cerr << RemoveStatsFileQuestion(type) << " [y/N] " << std::flush;
+        std::string answer;
+        std::getline(std::cin, answer);
+        if (answer != "y" && answer != "Y" && answer != "yes" && answer != "Yes") {
+            std::cout << "nothing deleted\n";
+            return 0;
+        }
+    }
+    RecoverInterrupted(ctx.dir);
+    std::cout << RemoveStatsFileNotice(type) << "\n";
+    Delete_Stats_File(ctx.dir / *StatsFileOf(type));
+    return 0;
+}
+
+} // namespace sk::cli

@@ -1,0 +1,86 @@
+// The built skirmora-stats-cli: rank, export, delete, prune and remove on a real directory.
+#include <gtest/gtest.h>
+
+#include "support/test_dir.h"
+
+namespace sk {
+namespace {
+
+using test::Rec;
+using test::RunCommand;
+using test::TestDir;
+
+std::string Cli(const TestDir& dir, const std::string& args) {
+    return std::string(SKIRMORA_CLI) + " -C '" + dir.Path().string() + "' " + args;
+}
+
+TEST(CliPlayerCommands, RankPrintsTheRankingAndRewritesTheFile) {
+    TestDir dir;
+    std::string out;
+    EXPECT_EQ(RunCommand(Cli(dir, "rank Cooperative --json"), &out), 0);
+    EXPECT_EQ(out, "{\"game_type\": \"Cooperative\", \"ranking\": []}\n");
+    EXPECT_TRUE(dir.Files().empty());
+
+    dir.WriteRecords("coop_stats.log",
+                     {Rec("Mid", 7, 0, 3, 100, 11, 12), Rec(""), Rec("\xC9mile", 1001, 0, 1, 50, 1, 2)});
+    EXPECT_EQ(RunCommand(Cli(dir, "rank Cooperative --json"), &out), 0);
+    EXPECT_EQ(out, "{\"game_type\": \"Cooperative\", \"ranking\": ["
+                   "{\"rank\": 1, \"name\": \"\xC3\x89mile\", \"skill_points\": 100150, \"kills\": 1001, "
+                   "\"deaths\": 0, \"rounds_fired\": 1, \"rounds_taken\": 2, \"hit_average\": 50, "
+                   "\"games_played\": 1}, "
+                   "{\"rank\": 2, \"name\": \"Mid\", \"skill_points\": 733, \"kills\": 7, \"deaths\": 0, "
+                   "\"rounds_fired\": 11, \"rounds_taken\": 12, \"hit_average\": 33, \"games_played\": 3}]}\n");
+    EXPECT_EQ(dir.ReadRecords("coop_stats.log").size(), 2u);
+    EXPECT_EQ(RunCommand(Cli(dir, "rank Cooperative"), &out), 0);
+    EXPECT_NE(out.find("     2  Mid             733            7"), std::string::npos) << out;
+}
+
+TEST(CliPlayerCommands, ExportWritesThePageOrSaysTheStatsFileIsMissing) {
+    TestDir dir;
+    std::string out;
+    EXPECT_EQ(RunCommand(Cli(dir, "export Adversarial page.html 2>&1"), &out), 1);
+    EXPECT_EQ(out, "skirmora-stats-cli:  .log file not found.  HTML file was NOT created.\n");
+    EXPECT_TRUE(dir.Files().empty());
+
+    dir.WriteRecords("stats.log", {Rec("Ace", 3, 1, 1, 40, 0, 0, 40)});
+    // A UTF-8 comment is written in single bytes; what Latin-1 lacks becomes '?'.
+    EXPECT_EQ(RunCommand(Cli(dir, "export Adversarial page.html --comment 'Caf\xC3\xA9 \xE2\x98\x95'"), &out), 0);
+    EXPECT_EQ(out, "Your HTML File was created successfully.\n");
+    const std::string page = dir.Read("page.html");
+    EXPECT_NE(page.find("Comments: <font color=\"00FF00\">Caf\xE9 ?</small>"), std::string::npos);
+    EXPECT_NE(page.find("playing <font color=\"00FF00\">Adversarial <font"), std::string::npos);
+    EXPECT_TRUE(page.ends_with("<tr></tr></table></div>"));
+
+    EXPECT_EQ(RunCommand(Cli(dir, "export Adversarial page.html"), &out), 0);
+    EXPECT_NE(dir.Read("page.html").find("Comments: <font color=\"00FF00\">None</small>"), std::string::npos);
+    EXPECT_EQ(RunCommand(Cli(dir, "export Adversarial '' 2>&1"), &out), 1);
+    EXPECT_EQ(out, "skirmora-stats-cli: I/O error 105\n");
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"page.html", "stats.log"}));
+}
+
+TEST(CliPlayerCommands, DeletePruneAndRemove) {
+    TestDir dir;
+    dir.WriteRecords("stats.log", {Rec("Zo\xEB", 1, 1, 1), Rec("Bob", 1, 1, 5), Rec("Zo\xEB", 1, 1, 9)});
+    std::string out;
+    EXPECT_EQ(RunCommand(Cli(dir, "delete Adversarial 'Zo\xC3\xAB'"), &out), 0);
+    EXPECT_EQ(out, "deleted 2 records of 'Zo\xC3\xAB'\n");
+    EXPECT_EQ(RunCommand(Cli(dir, "delete Adversarial Nobody"), &out), 0);
+    EXPECT_EQ(out, "no record of Adversarial carries the name 'Nobody'\n");
+    EXPECT_EQ(dir.Read("stats.log").size(), 3 * kRecSize);
+
+    // The deleted records have one game each, Bob five.
+    EXPECT_EQ(RunCommand(Cli(dir, "prune Adversarial --games 1"), &out), 0);
+    EXPECT_EQ(out, "removed 2 of 3 records, kept 1\n");
+    EXPECT_EQ(dir.ReadRecords("stats.log")[0].Name(), "Bob");
+    EXPECT_EQ(RunCommand(Cli(dir, "prune Adversarial --skill five 2>&1"), &out), 1);
+    EXPECT_EQ(out, "skirmora-stats-cli: 'five' is not a valid integer value\n");
+
+    EXPECT_EQ(RunCommand(Cli(dir, "remove Adversarial < /dev/null 2>/dev/null"), &out), 1);
+    EXPECT_TRUE(dir.Exists("stats.log"));
+    EXPECT_EQ(RunCommand(Cli(dir, "remove Adversarial --yes"), &out), 0);
+    EXPECT_EQ(out, "Your Adversarial Stats file has been deleted.\n");
+    EXPECT_TRUE(dir.Files().empty());
+}
+
+} // namespace
+} // namespace sk

@@ -82,7 +82,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
         if (label != ui->Label1 && label != ui->Image1 && label != ui->Image2) fitLabel(label);
     }
 
-    // Only exact texts take a game type; completion would turn "C" into "Cooperative".
+    // No completion popup while typing: the text changes by keystrokes and by picks from the list.
     ui->ComboBox1->setCompleter(nullptr);
     ui->ComboBox2->setCompleter(nullptr);
 

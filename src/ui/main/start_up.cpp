@@ -22,6 +22,9 @@ Forms CreateForms() {
     Forms forms;
     forms.form1 = std::make_unique<TForm1>();
     forms.form1->show();
+    // Ask for the focus as well: under a bare X server (no window manager) nothing else
+    // would make the new window active, and its first activation takes the game type.
+    forms.form1->activateWindow();
     forms.form2 = std::make_unique<TForm2>();
     forms.form1->setRankingsWindow(forms.form2.get());
     return forms;

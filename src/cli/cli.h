@@ -28,6 +28,7 @@ std::string JsonString(const std::string& utf8);
 
 int RunPoll(const Context& ctx);
 int RunList(const Context& ctx);
+int RunRecord(const Context& ctx);
 int RunRank(const Context& ctx);
 int RunExport(const Context& ctx);
 int RunDelete(const Context& ctx);

@@ -12,9 +12,12 @@ int RunList(const Context& ctx) {
     bool json = false;
     std::string type;
     for (const std::string& a : ctx.args) {
-        if (a == "--json") json = true;
-        else if (type.empty()) type = GameTypeArg(a);
-        else throw UsageError("list takes one game type");
+        if (a == "--json")
+            json = true;
+        else if (type.empty())
+            type = GameTypeArg(a);
+        else
+            throw UsageError("list takes one game type");
     }
     if (type.empty()) throw UsageError("list needs a game type");
 
@@ -30,7 +33,8 @@ int RunList(const Context& ctx) {
         std::cout << "], \"total_players\": " << listing.players << ", \"total_kills\": " << listing.kills
                   << ", \"total_deaths\": " << listing.deaths << "}\n";
     } else {
-        for (const std::string& name : listing.names) std::cout << ShowName(name) << "\n";
+        for (const std::string& name : listing.names)
+            std::cout << ShowName(name) << "\n";
         std::cout << "Total Players: " << listing.players << "\n"
                   << "Total Kills: " << listing.kills << "\n"
                   << "Total Deaths: " << listing.deaths << "\n";

@@ -21,6 +21,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"poll", sk::cli::RunPoll},
     {"list", sk::cli::RunList},
+    {"record", sk::cli::RunRecord},
     {"rank", sk::cli::RunRank},
     {"export", sk::cli::RunExport},
     {"delete", sk::cli::RunDelete},
@@ -37,6 +38,7 @@ constexpr const char* kUsage =
     "commands:\n"
     "  poll                      read RSResults0.log once and merge it into its stats file\n"
     "  list TYPE [--json]        the players of TYPE in alphabetical order, with totals\n"
+    "  record                    poll until SIGINT or SIGTERM, then poll once more\n"
     "  rank TYPE [--json]        rewrite the stats file of TYPE in ranking order and show the ranking\n"
     "  export TYPE FILE [--comment TEXT]\n"
     "                            rank TYPE and write the HTML stats page FILE (taken from DIR)\n"

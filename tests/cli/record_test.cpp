@@ -1,0 +1,93 @@
+// The headless recorder: picks up logs as they arrive and stops cleanly on SIGTERM.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "support/results_log_writer.h"
+#include "support/test_dir.h"
+
+namespace sk {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Recorder {
+    pid_t pid = -1;
+    int out = -1;
+    explicit Recorder(const test::TestDir& dir) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            dup2(fds[1], STDOUT_FILENO);
+            close(fds[0]);
+            execl(SKIRMORA_CLI, SKIRMORA_CLI, "-C", dir.Path().c_str(), "record", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        out = fds[0];
+    }
+    // Stops it and returns its exit status and everything it printed.
+    int Stop(int sig, std::string* printed) {
+        kill(pid, sig);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        char buf[4096];
+        ssize_t n = 0;
+        while ((n = read(out, buf, sizeof buf)) > 0)
+            printed->append(buf, static_cast<size_t>(n));
+        close(out);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+// Waits for a condition without making its timing a pass/fail matter: the limit is generous.
+template <class F> bool Eventually(F f) {
+    for (int i = 0; i < 1000 && !f(); ++i)
+        std::this_thread::sleep_for(10ms);
+    return f();
+}
+
+// The game writes the log in place: open, write, close.
+void GameWrites(const test::TestDir& dir, const std::string& text) {
+    const int fd = open((dir / "RSResults0.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+}
+
+TEST(Record, MergesLogsAsTheyArriveAndStopsOnSigterm) {
+    test::TestDir dir;
+    Recorder rec(dir);
+    GameWrites(dir, test::ResultsLogText("Adversarial", {{"1", "Ace", "3"}, {"2", "Bob", "1"}}));
+    ASSERT_TRUE(Eventually([&] { return !dir.Exists("RSResults0.log"); }));
+    GameWrites(dir, test::ResultsLogText("Cooperative", {{"1", "Ace", "3"}}));
+    ASSERT_TRUE(Eventually([&] { return dir.Exists("coop_stats.log"); }));
+    std::string printed;
+    EXPECT_EQ(rec.Stop(SIGTERM, &printed), 0);
+    EXPECT_NE(printed.find("Adversarial  2 players merged into stats.log"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Cooperative  1 player merged into coop_stats.log"), std::string::npos) << printed;
+    EXPECT_EQ(dir.ReadRecords("stats.log").size(), 2u);
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"coop_stats.log", "stats.log"}));
+}
+
+TEST(Record, AnErrorStopsItWithStatusOne) {
+    test::TestDir dir;
+    Recorder rec(dir);
+    GameWrites(dir, test::ResultsLogText("Adversarial", {{"1", "Ace", "three"}}));
+    int status = 0;
+    ASSERT_TRUE(Eventually([&] { return waitpid(rec.pid, &status, WNOHANG) == rec.pid; }));
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_TRUE(dir.Exists("RSResults0.log"));
+    close(rec.out);
+}
+
+} // namespace
+} // namespace sk

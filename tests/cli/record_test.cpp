@@ -49,9 +49,11 @@ struct Recorder {
 
 // Waits for a condition without making its timing a pass/fail matter: the limit is generous.
 template <class F> bool Eventually(F f) {
-    for (int i = 0; i < 1000 && !f(); ++i)
+    for (int i = 0; i < 1000; ++i) {
+        if (f()) return true;
         std::this_thread::sleep_for(10ms);
-    return f();
+    }
+    return false;
 }
 
 // The game writes the log in place: open, write, close.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "store/crash_point.h"
 #include "store/error.h"
 
 namespace sk {
@@ -115,8 +116,7 @@ ScratchFile::~ScratchFile() {
     }
 }
 
-void ScratchFile::Write(const void* data, std::size_t size) {
-    const auto* p = static_cast<const char*>(data);
+void ScratchFile::WriteAll(const char* p, std::size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd_.Get(), p, size);
         if (n < 0) {
@@ -129,8 +129,18 @@ void ScratchFile::Write(const void* data, std::size_t size) {
     }
 }
 
+void ScratchFile::Write(const void* data, std::size_t size) {
+    // In two halves, so that a crash test also stops with a half-written scratch file.
+    const auto* p = static_cast<const char*>(data);
+    const std::size_t half = size / 2;
+    WriteAll(p, half);
+    if (half > 0) CrashPoint("scratch: half written");
+    WriteAll(p + half, size - half);
+}
+
 void ScratchFile::Commit() {
     if (!fd_.Valid()) return;
+    CrashPoint("scratch: before flush");
     if (::fsync(fd_.Get()) != 0) RaiseFileError(errno, path_);
     const int fd = fd_.Release();
     if (::close(fd) != 0 && errno != EINTR) RaiseFileError(errno, path_);

@@ -79,6 +79,8 @@ public:
     [[nodiscard]] const fs::path& Path() const { return path_; }
 
 private:
+    void WriteAll(const char* p, std::size_t size);
+
     fs::path path_;
     UniqueFd fd_;
     bool placed_ = false;

@@ -1,0 +1,197 @@
+// Killing skirmora-stats-cli at every numbered crash point of a stream of polls, ranking
+// passes, deletions, prunings and exports. After each kill the same command runs again
+// (its start-up finishes or undoes what was under way), the rest of the stream follows,
+// and the directory must end byte for byte as after a run that was never interrupted:
+// every game merged exactly once, no scratch file left.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/results_log_writer.h"
+#include "support/test_dir.h"
+
+namespace sk {
+namespace {
+
+namespace fs = std::filesystem;
+using test::GameResult;
+using test::ResultsLogText;
+using test::RunCommand;
+using test::TestDir;
+
+// One step of the stream: the log the game leaves (if any), then one command.
+struct Step {
+    std::string log;     // written as RSResults0.log before the command; empty: none
+    std::string command; // arguments of skirmora-stats-cli
+};
+
+std::vector<Step> Stream() {
+    const std::string adv = "Adversarial";
+    const std::string coop = "Cooperative";
+    return {
+        {ResultsLogText(adv, {{"3", "Harrier", "12", "47", "310", "18"},
+                              {"1", "Vex", "4", "20", "100", "9"},
+                              {"2", "Ace", "7", "55", "90", "30"}}),
+         "poll"},
+        {ResultsLogText(coop, {{"1", "Mole", "3", "33", "40", "4"}, {"2", "Kestrel", "9", "61", "70", "12"}}), "poll"},
+        {ResultsLogText(adv, {{"1", "Vex", "6", "25", "120", "2"},
+                              {"0", "Nova", "1", "5", "12", "1"},
+                              {"3", "Harrier", "2", "30", "80", "40"}}),
+         "poll"},
+        {"", "rank Adversarial"},
+        {ResultsLogText(adv, {}), "poll"}, // a log without players is only removed
+        {"", "delete Adversarial Vex"},
+        {ResultsLogText(adv, {{"1", "Ace", "8", "60", "75", "3"}, {"2", "Quill", "0", "10", "20", "50"}}), "poll"},
+        {"", "prune Adversarial --games 1"},
+        {"", "export Adversarial page.html"},
+        {ResultsLogText(coop, {{"3", "Mole", "5", "44", "60", "8"}, {"1", "Wren", "2", "15", "30", "5"}}), "poll"},
+        {"", "export Cooperative page.html"}, // over an existing page
+        {ResultsLogText(adv, {{"1", "Harrier", "1", "99", "10", "0"}}), "poll"},
+        {"", "rank Cooperative"},
+    };
+}
+
+// Every file of a directory with its bytes.
+using Snapshot = std::map<std::string, std::string>;
+
+Snapshot Take(const TestDir& dir) {
+    Snapshot s;
+    for (const std::string& name : dir.Files())
+        s[name] = dir.Read(name);
+    return s;
+}
+
+void Restore(const TestDir& dir, const Snapshot& s) {
+    for (const std::string& name : dir.Files())
+        fs::remove(dir / name);
+    for (const auto& [name, bytes] : s)
+        dir.Write(name, bytes);
+}
+
+std::string Names(const Snapshot& s) {
+    std::string out;
+    for (const auto& entry : s)
+        out += entry.first + " ";
+    return out;
+}
+
+// Runs one command; its stdout and stderr go to *out.
+int RunCli(const TestDir& dir, const Step& step, const std::string& env = {}, std::string* out = nullptr) {
+    return RunCommand(env + " " + SKIRMORA_CLI + " -C '" + dir.Path().string() + "' " + step.command + " 2>&1", out);
+}
+
+void RunStep(const TestDir& dir, const Step& step) {
+    if (!step.log.empty()) dir.Write("RSResults0.log", step.log);
+    std::string out;
+    ASSERT_EQ(RunCli(dir, step, {}, &out), 0) << step.command << ": " << out;
+}
+
+// The names of the crash points one command passes, in order.
+std::vector<std::string> CrashPoints(const TestDir& dir, const Step& step) {
+    std::string trace;
+    EXPECT_EQ(RunCli(dir, step, "SKIRMORA_CRASH_TRACE=1", &trace), 0) << step.command << ": " << trace;
+    std::vector<std::string> names;
+    std::istringstream in(trace);
+    for (std::string l; std::getline(in, l);) {
+        if (l.starts_with("crash-point ")) names.push_back(l.substr(l.find(' ', 12) + 1));
+    }
+    return names;
+}
+
+// The stats files and the page: what the user keeps.
+Snapshot Kept(const Snapshot& s) {
+    Snapshot kept;
+    for (const char* name : {"stats.log", "coop_stats.log", "page.html"}) {
+        if (auto it = s.find(name); it != s.end()) kept.insert(*it);
+    }
+    return kept;
+}
+
+TEST(CrashTest, EveryKillPointEndsAsTheUninterruptedRun) {
+    const std::vector<Step> stream = Stream();
+
+    // The uninterrupted run, with the directory before each step and the crash points
+    // each step passes (traced on a copy, so the trace run changes nothing here).
+    TestDir dir;
+    TestDir traceDir;
+    std::vector<Snapshot> before;
+    std::vector<Snapshot> afterStep;
+    std::vector<std::vector<std::string>> points;
+    for (const Step& step : stream) {
+        if (!step.log.empty()) dir.Write("RSResults0.log", step.log);
+        before.push_back(Take(dir));
+        Restore(traceDir, before.back());
+        points.push_back(CrashPoints(traceDir, step));
+        RunStep(dir, {"", step.command});
+        afterStep.push_back(Take(dir));
+        ASSERT_EQ(Take(traceDir), afterStep.back()) << "tracing changed what " << step.command << " does";
+    }
+    const Snapshot expected = Take(dir);
+    ASSERT_EQ(Names(expected), "coop_stats.log page.html stats.log ");
+    // Cooperative is never pruned: its games played add up to the games logged.
+    int coopGames = 0;
+    for (const TPlayerRec& r : dir.ReadRecords("coop_stats.log"))
+        coopGames += r.GamesPlayed;
+    EXPECT_EQ(coopGames, 4);
+
+    int tried = 0;
+    std::map<std::string, int> byName;
+    for (std::size_t s = 0; s < stream.size(); ++s) {
+        const Snapshot& after = afterStep[s];
+        for (std::size_t k = 1; k <= points[s].size(); ++k) {
+            const std::string where = stream[s].command + " at " + std::to_string(k) + " (" + points[s][k - 1] + ")";
+            Restore(dir, before[s]);
+            std::string out;
+            ASSERT_EQ(RunCli(dir, stream[s], "SKIRMORA_CRASH_AT=" + std::to_string(k), &out), 86)
+                << where << ": " << out;
+            ++tried;
+            ++byName[points[s][k - 1]];
+
+            // Killed at any instant, each file the user keeps is the old one or the new one.
+            const Snapshot killed = Kept(Take(dir));
+            Snapshot names = Kept(before[s]);
+            names.insert(killed.begin(), killed.end());
+            for (const auto& entry : Kept(after))
+                names.insert(entry);
+            for (const auto& entry : names) {
+                const std::string& name = entry.first;
+                auto state = [&name](const Snapshot& snap) {
+                    const auto it = snap.find(name);
+                    return it == snap.end() ? std::optional<std::string>() : it->second;
+                };
+                EXPECT_TRUE(state(killed) == state(before[s]) || state(killed) == state(after))
+                    << name << " is damaged after a kill in " << where;
+            }
+
+            // Restarted, the command finishes; the stream goes on as before.
+            ASSERT_EQ(RunCli(dir, stream[s], {}, &out), 0) << where << ": " << out;
+            ASSERT_EQ(Take(dir), after) << "after a kill in " << where << ": " << Names(Take(dir)) << "instead of "
+                                        << Names(after);
+            for (std::size_t rest = s + 1; rest < stream.size(); ++rest)
+                RunStep(dir, stream[rest]);
+            ASSERT_EQ(Take(dir), expected) << "after a kill in " << where;
+        }
+    }
+
+    std::cout << "[ crash    ] " << tried << " kill points tried:";
+    for (const auto& [name, count] : byName)
+        std::cout << " " << name << " x" << count << ";";
+    std::cout << "\n";
+    RecordProperty("kill_points", tried);
+    // Each kind of command was stopped at each of its steps.
+    for (const char* name :
+         {"poll: new stats file written", "poll: log claimed", "poll: stats file replaced", "rank: work.dat written",
+          "rank: stats file replaced", "delete: work.dat written", "delete: stats file replaced",
+          "prune: work.dat written", "prune: stats file replaced", "export: page written", "export: page replaced",
+          "scratch: half written", "scratch: before flush"})
+        EXPECT_GT(byName[name], 0) << name;
+}
+
+} // namespace
+} // namespace sk

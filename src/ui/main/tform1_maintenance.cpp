@@ -1,8 +1,95 @@
-// Player maintenance: Delete Player, the two Delete Players rows and Delete Player Stats
-// File. Not built yet.
-#include "ui/main/tform1.h"
+// Player maintenance: Delete Player, the two Delete Players rows and Delete Player Stats File.
+// None of them lets the windows handle events while it works: the recorder box stays enabled
+// during these commands, and a poll merging into the stats file in the middle of a pruning
+// would be overwritten when the pruned copy replaces the file.
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <filesystem>
+#include <optional>
+#include <string>
 
-void TForm1::Button6Click() {}
-void TForm1::Button7Click() {}
-void TForm1::Button8Click() {}
-void TForm1::Button3Click() {}
+#include "maintenance/delete_player.h"
+#include "maintenance/prune_players.h"
+#include "maintenance/remove_stats_file.h"
+#include "store/game_type.h"
+#include "store/progress.h"
+#include "ui/main/message_boxes.h"
+#include "ui/main/tform1.h"
+#include "ui_tform1.h"
+
+namespace {
+
+// ProgressBar1 during a pruning: shown once the stats file is open (the first SetMaximum),
+// hidden again when the pruning ends, however it ends. The bar is repainted on the spot
+// instead of through the event loop, which stays closed for the whole command.
+class PruneBar : public sk::Progress {
+public:
+    explicit PruneBar(QProgressBar* bar) : bar_(bar) {}
+    ~PruneBar() override {
+        bar_->setValue(0);
+        bar_->hide();
+    }
+    PruneBar(const PruneBar&) = delete;
+    PruneBar& operator=(const PruneBar&) = delete;
+
+    void SetMaximum(int max) override {
+        bar_->setMaximum(max);
+        bar_->show();
+    }
+    void SetPosition(int pos) override { bar_->setValue(pos); }
+    void Breathe() override { bar_->repaint(); }
+
+private:
+    QProgressBar* bar_;
+};
+
+void prune(const std::string& gameType, QLineEdit* edit, QProgressBar* bar, sk::PruneBy by) {
+    const QString text = edit->text();
+    if (text.isEmpty()) return;
+    const auto statsFile = sk::StatsFileOf(gameType);
+    if (!statsFile) return;
+    const sk::PruneResult result = [&] {
+        PruneBar progress(bar);
+        return sk::Prune_Players(std::filesystem::path(*statsFile), by, text.toLatin1().toStdString(), progress);
+    }();
+    if (result.status == sk::PruneStatus::Pruned) edit->clear();
+}
+
+QString fromStd(const std::string& text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+void TForm1::Button6Click() {
+    const auto statsFile = sk::StatsFileOf(SelectedGameType);
+    if (!statsFile) return;
+    std::optional<std::string> name;
+    const QList<QListWidgetItem*> selected = ui->ListBox1->selectedItems();
+    if (!selected.isEmpty()) name = listedName(ui->ListBox1->row(selected.front()));
+    // A file that does not open for update: nothing changes, the list keeps its selection.
+    if (!sk::Delete_Player(std::filesystem::path(*statsFile), name)) return;
+    Button5Click();
+}
+
+void TForm1::Button7Click() {
+    prune(SelectedGameType, ui->Edit3, ui->ProgressBar1, sk::PruneBy::GamesPlayed);
+}
+
+void TForm1::Button8Click() {
+    prune(SelectedGameType, ui->Edit4, ui->ProgressBar1, sk::PruneBy::SkillPoints);
+}
+
+void TForm1::Button3Click() {
+    using sk::ui::MessageBoxes;
+    for (const std::string_view gameType : {sk::kCooperative, sk::kAdversarial}) {
+        if (SelectedGameType != gameType) continue;
+        if (!MessageBoxes::confirm(this, fromStd(sk::RemoveStatsFileQuestion(gameType)))) return;
+        // The notice comes first and is shown whatever the deletion then does.
+        MessageBoxes::information(this, fromStd(sk::RemoveStatsFileNotice(gameType)));
+        sk::Delete_Stats_File(std::filesystem::path(*sk::StatsFileOf(gameType)));
+        return;
+    }
+    if (SelectedGameType.empty()) MessageBoxes::information(this, QStringLiteral(" You must select a game type. "));
+}

@@ -2,6 +2,7 @@
 #include "ranking/rank_players.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 
@@ -17,35 +18,72 @@ int ProgressValue(std::size_t n) {
     return static_cast<int>(std::min<std::size_t>(n, static_cast<std::size_t>(std::numeric_limits<int>::max())));
 }
 
-} // namespace
+// One 64-bit key per ranked record: its skill, flipped so that a higher skill sorts
+// first, above its index in the file. Sorting keys is far cheaper than moving whole
+// records. (32 bits of index would take a stats file of over 360 GB to run out.)
+std::uint64_t KeyOf(std::int32_t skill, std::size_t index) {
+    const std::uint32_t descending = ~(static_cast<std::uint32_t>(skill) ^ 0x80000000u);
+    return (static_cast<std::uint64_t>(descending) << 32) | static_cast<std::uint32_t>(index);
+}
 
-std::vector<TPlayerRec> RankRecords(std::span<const TPlayerRec> records, std::vector<std::size_t>* formerPlace) {
-    struct Key {
-        std::int32_t skill;
-        std::size_t index;
-    };
-    std::vector<TPlayerRec> derived(records.begin(), records.end());
-    std::vector<Key> keys;
+std::size_t IndexOf(std::uint64_t key) {
+    return static_cast<std::uint32_t>(key);
+}
+
+// Orders the keys by their upper 32 bits. They arrive in index order, and a
+// least-significant-digit radix sort is stable, so equal skills keep their stored order.
+// Three passes of 11 bits: linear in the number of records, with small count tables.
+void SortBySkill(std::vector<std::uint64_t>& keys) {
+    constexpr unsigned kBits = 11;
+    constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+    std::vector<std::uint64_t> buffer(keys.size());
+    std::array<std::size_t, kBuckets> start{};
+    for (unsigned shift = 32; shift < 64; shift += kBits) {
+        start.fill(0);
+        for (const std::uint64_t k : keys)
+            ++start[(k >> shift) & (kBuckets - 1)];
+        std::size_t sum = 0;
+        for (std::size_t& s : start) {
+            const std::size_t count = s;
+            s = sum;
+            sum += count;
+        }
+        for (const std::uint64_t k : keys)
+            buffer[start[(k >> shift) & (kBuckets - 1)]++] = k;
+        keys.swap(buffer);
+    }
+}
+
+std::vector<std::uint64_t> SortedKeys(std::span<const TPlayerRec> records) {
+    std::vector<std::uint64_t> keys;
     keys.reserve(records.size());
-    for (std::size_t i = 0; i < derived.size(); ++i) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
         // A deleted record is dropped unseen: its numbers mean nothing, so even a damaged
         // one must not stop the pass.
-        if (derived[i].IsDeleted()) continue;
-        Recompute_Skill(derived[i]);
-        keys.push_back({derived[i].SkillPoints, i});
+        if (records[i].IsDeleted()) continue;
+        TPlayerRec r = records[i];
+        Recompute_Skill(r);
+        keys.push_back(KeyOf(r.SkillPoints, i));
     }
-    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.skill > b.skill; });
+    SortBySkill(keys);
+    return keys;
+}
 
+// The record as it is written back: as read, with what Recompute_Skill derives.
+TPlayerRec Derived(const TPlayerRec& rec) {
+    TPlayerRec r = rec;
+    Recompute_Skill(r);
+    return r;
+}
+
+} // namespace
+
+std::vector<TPlayerRec> RankRecords(std::span<const TPlayerRec> records) {
     std::vector<TPlayerRec> ranked;
+    const std::vector<std::uint64_t> keys = SortedKeys(records);
     ranked.reserve(keys.size());
-    for (const Key& k : keys)
-        ranked.push_back(derived[k.index]);
-    if (formerPlace) {
-        formerPlace->clear();
-        formerPlace->reserve(keys.size());
-        for (const Key& k : keys)
-            formerPlace->push_back(k.index);
-    }
+    for (const std::uint64_t key : keys)
+        ranked.push_back(Derived(records[IndexOf(key)]));
     return ranked;
 }
 
@@ -54,20 +92,25 @@ std::vector<TPlayerRec> Rank_Players(const std::filesystem::path& statsFile, con
     progress.SetMaximum(ProgressValue(image.records.size()));
     ScratchFile work(FolderOf(statsFile) / kWorkFile, image.mode);
 
-    std::vector<std::size_t> former;
-    std::vector<TPlayerRec> ranked = RankRecords(image.records, &former);
+    const std::vector<std::uint64_t> keys = SortedKeys(image.records);
     // A trailing partial record is where a record-by-record read would have failed,
     // after every complete record was loaded: nothing has been written yet.
     image.RequireWhole();
 
-    // Written in slices so the bar moves and the window breathes while the file grows.
+    // Gathered and written in slices, so the bar moves and the window breathes while
+    // the file grows.
     constexpr std::size_t kSlice = 1024;
+    std::vector<TPlayerRec> ranked;
+    ranked.reserve(keys.size());
     ThrottledProgress bar(progress);
-    for (std::size_t start = 0; start < ranked.size(); start += kSlice) {
-        const std::size_t end = std::min(ranked.size(), start + kSlice);
+    for (std::size_t start = 0; start < keys.size(); start += kSlice) {
+        const std::size_t end = std::min(keys.size(), start + kSlice);
+        for (std::size_t i = start; i < end; ++i) {
+            const std::size_t index = IndexOf(keys[i]);
+            ranked.push_back(Derived(image.records[index]));
+            bar.Step(ProgressValue(index + 1));
+        }
         work.Write(std::span<const TPlayerRec>(ranked).subspan(start, end - start));
-        for (std::size_t i = start; i < end; ++i)
-            bar.Step(ProgressValue(former[i] + 1));
     }
     bar.Finish();
 

@@ -19,10 +19,9 @@
 namespace sk {
 
 // The order alone, without any file: the records with a Name, each after Recompute_Skill,
-// stably sorted by SkillPoints, highest first. `formerPlace` (if given) receives each
-// ranked record's index in `records`. Raises "Division by zero" for a damaged record.
-std::vector<TPlayerRec> RankRecords(std::span<const TPlayerRec> records,
-                                    std::vector<std::size_t>* formerPlace = nullptr);
+// stably sorted by SkillPoints, highest first. Raises "Division by zero" (or "Integer
+// overflow") for a damaged record.
+std::vector<TPlayerRec> RankRecords(std::span<const TPlayerRec> records);
 
 // Ranks a stats file that the caller's tested open has already read (LoadStats) and
 // writes the ranking over it. Returns the ranking as now stored (the caller's RankBuf).

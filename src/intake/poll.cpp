@@ -1,6 +1,7 @@
 #include "intake/poll.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,22 @@ bool TakeReadLease(int fd, const struct stat& st) {
     return std::time(nullptr) - st.st_mtime >= kSettleSeconds;
 }
 
+// Polls and recovery take this lock on the game directory, so that recovery run by one
+// process (a command started beside a running recorder) never takes a live poll's scratch
+// file or claimed log for what a crash left: removing that scratch file under the poll
+// would leave its log claimed and the game lost. Best effort where flock is unsupported.
+class DirLock {
+public:
+    explicit DirLock(const fs::path& dir) : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (!fd_.Valid()) return;
+        while (::flock(fd_.Get(), LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+
+private:
+    UniqueFd fd_; // closing it lets go of the lock
+};
+
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 void RemoveOlderLogs(const fs::path& dir) {
@@ -47,6 +64,7 @@ std::string MergeScratchName(std::string_view statsFile) { return std::string(st
 std::string ClaimedLogName(std::string_view statsFile) { return std::string(statsFile) + ".claimed"; }
 
 PollResult Read_Results(const fs::path& dir) {
+    const DirLock lock(dir);
     RemoveOlderLogs(dir);
 
     const fs::path logPath = dir / kResultsLog;
@@ -110,6 +128,7 @@ PollResult Read_Results(const fs::path& dir) {
 }
 
 void RecoverInterrupted(const fs::path& dir) {
+    const DirLock lock(dir);
     for (std::string_view statsName : {kAdversarialFile, kCooperativeFile}) {
         const fs::path scratch = dir / MergeScratchName(statsName);
         const fs::path claimed = dir / ClaimedLogName(statsName);

@@ -3,16 +3,23 @@
 // (its start-up finishes or undoes what was under way), the rest of the stream follows,
 // and the directory must end byte for byte as after a run that was never interrupted:
 // every game merged exactly once, no scratch file left.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "reliability/cli_run.h"
 #include "support/results_log_writer.h"
 #include "support/test_dir.h"
 
@@ -191,6 +198,32 @@ TEST(CrashTest, EveryKillPointEndsAsTheUninterruptedRun) {
           "prune: work.dat written", "prune: stats file replaced", "export: page written", "export: page replaced",
           "scratch: half written", "scratch: before flush"})
         EXPECT_GT(byName[name], 0) << name;
+}
+
+// A command started beside a running recorder must not take the scratch file of the poll
+// under way for the remains of a crash: removed under it, the poll's log would stay
+// claimed and its game be lost. The test holds the directory as a poll does.
+TEST(CrashTest, RecoveryWaitsForAPollInAnotherProcess) {
+    TestDir dir;
+    dir.Write("RSResults0.log", ResultsLogText("Adversarial", {{"1", "Ace", "2"}}));
+    dir.Write("stats.log.merge", test::RecordBytes(test::Rec("Ace", 2)));
+    const int held = ::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(held); // the lock belongs to the poll, not to the command
+        ::_exit(test::RunCli(dir.Path(), {"rank", "Cooperative"}).status);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "recovery did not wait for the poll";
+    EXPECT_TRUE(dir.Exists("stats.log.merge"));
+
+    ::close(held); // the poll is over; what is left now is a crash's
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{"RSResults0.log"});
 }
 
 } // namespace

@@ -272,7 +272,10 @@ private slots:
         QFETCH(bool, titleBar);
         bool loopReturned = false;
         bool endedEarly = false;
-        connect(qApp, &QCoreApplication::aboutToQuit, this, [&] { endedEarly = !loopReturned; });
+        // Tied to a local object: the connection must end with the locals it writes, or the
+        // next row's exec() would write into this row's dead stack frame.
+        QObject connectionScope;
+        connect(qApp, &QCoreApplication::aboutToQuit, &connectionScope, [&] { endedEarly = !loopReturned; });
         Steps steps;
         steps
             .then([&] {

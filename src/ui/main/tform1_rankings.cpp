@@ -11,6 +11,7 @@
 #include "ui/main/bar_progress.h"
 #include "ui/main/busy_scope.h"
 #include "ui/main/command_guard.h"
+#include "ui/main/long_command.h"
 #include "ui/main/guarded.h"
 #include "ui/main/pass_controls.h"
 #include "ui/main/tform1.h"
@@ -26,6 +27,7 @@ void TForm1::Button4Click() {
     sk::ui::CommandGuard guard(sk::ui::RankingPassControls(*ui));
     sk::ui::ProgressShown bar(ui->ProgressBar1);
     const sk::ui::BusyScope busy;
+    const sk::ui::LongCommandScope longCommand; // the recorder must not start in the middle
     // An error is reported here, while the controls are still held, so that the box comes
     // first and the window is whole again once it is closed.
     sk::ui::Guarded(this, [&] {

@@ -115,7 +115,9 @@ PollResult Read_Results(const fs::path& dir) {
         ::renameat2(AT_FDCWD, claimed.c_str(), AT_FDCWD, logPath.c_str(), RENAME_NOREPLACE);
         return {};
     }
-    SyncDir(dir);
+    // No flush between the two renames: both change this one folder, and journalling file
+    // systems (ext4, XFS) commit folder changes in the order they were made, so the new
+    // stats file never reaches the disk without the claim. RenameOver flushes both.
     CrashPoint("poll: log claimed");
 
     scratch.RenameOver(statsPath);

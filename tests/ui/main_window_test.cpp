@@ -16,7 +16,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
-#include <filesystem>
 #include <memory>
 
 #include "support/test_dir.h"
@@ -24,9 +23,9 @@
 #include "ui/main/jpeg_picture.h"
 #include "ui/main/message_boxes.h"
 #include "ui/main/start_up.h"
+#include "ui/window_fixture.h"
 
 using sk::test::Rec;
-using sk::test::TestDir;
 using sk::ui::MessageBoxes;
 
 Q_DECLARE_METATYPE(std::vector<TPlayerRec>)
@@ -42,41 +41,11 @@ public slots:
     void open(const QUrl& url) { opened.append(url); }
 };
 
-QStringList entries(const QListWidget* list) {
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
-    return out;
-}
-
 } // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, sk::test::WindowFixture {
     Q_OBJECT
 
-    std::filesystem::path startDir_;
-    std::unique_ptr<TestDir> dir_;
-    std::unique_ptr<MessageBoxes::Script> boxes_;
-    sk::ui::Forms forms_;
-
-    TForm1* form1() { return forms_.form1.get(); }
-    template <class T> T* get(const char* name) {
-        T* w = form1()->findChild<T*>(QString::fromLatin1(name));
-        if (!w) qFatal("no control %s", name);
-        return w;
-    }
-    QString text(const char* label) { return get<QLabel>(label)->text(); }
-    QStringList listed() { return entries(get<QListWidget>("ListBox1")); }
-
-    // Start-up as the program does it, up to the main window's first activation.
-    bool start() {
-        forms_ = sk::ui::CreateForms();
-        return QTest::qWaitForWindowActive(form1());
-    }
-    bool activate(QWidget* w) {
-        w->activateWindow();
-        return QTest::qWaitForWindowActive(w);
-    }
     // A user replacing the whole text of a box at once, as with a paste over a selection.
     void pasteInto(QComboBox* box, const QString& s) {
         QGuiApplication::clipboard()->setText(s);
@@ -106,23 +75,8 @@ class MainWindowTest : public QObject {
 private slots:
     void initTestCase() { sk::ui::PrepareApplication(); }
 
-    void init() {
-        startDir_ = std::filesystem::current_path();
-        dir_ = std::make_unique<TestDir>();
-        std::filesystem::current_path(dir_->Path());
-        boxes_ = std::make_unique<MessageBoxes::Script>();
-    }
-
-    void cleanup() {
-        forms_ = {};
-        std::filesystem::current_path(startDir_);
-        dir_.reset();
-        const QList<MessageBoxes::Shown> unexpected = boxes_->takeShown();
-        boxes_.reset();
-        for (const auto& box : unexpected)
-            qWarning() << "box not checked by the test:" << box.text;
-        QVERIFY(unexpected.isEmpty());
-    }
+    void init() { setUpGame(); }
+    void cleanup() { tearDownGame(); }
 
     void startsWithoutStatsFile() {
         QVERIFY(start());

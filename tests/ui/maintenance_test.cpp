@@ -15,10 +15,10 @@
 #include "support/test_dir.h"
 #include "ui/main/message_boxes.h"
 #include "ui/main/start_up.h"
+#include "ui/window_fixture.h"
 
 using sk::test::Rec;
 using sk::test::RecordBytes;
-using sk::test::TestDir;
 using sk::ui::MessageBoxes;
 
 namespace {
@@ -40,32 +40,11 @@ std::string bytesOf(const std::vector<TPlayerRec>& recs) {
 
 } // namespace
 
-class MaintenanceTest : public QObject {
+class MaintenanceTest : public QObject, sk::test::WindowFixture {
     Q_OBJECT
 
-    std::filesystem::path startDir_;
-    std::unique_ptr<TestDir> dir_;
-    std::unique_ptr<MessageBoxes::Script> boxes_;
-    sk::ui::Forms forms_;
-
-    TForm1* form1() { return forms_.form1.get(); }
-    template <class T = QWidget> T* get(const char* name) {
-        T* w = form1()->findChild<T*>(QString::fromLatin1(name));
-        if (!w) qFatal("no control %s", name);
-        return w;
-    }
     QListWidget* list() { return get<QListWidget>("ListBox1"); }
-    QStringList listed() {
-        QStringList out;
-        for (int i = 0; i < list()->count(); ++i)
-            out << list()->item(i)->text();
-        return out;
-    }
     void press(const char* button) { QTest::mouseClick(get<QPushButton>(button), Qt::LeftButton); }
-    bool start() {
-        forms_ = sk::ui::CreateForms();
-        return QTest::qWaitForWindowActive(form1());
-    }
     void select(const QString& name) {
         const auto found = list()->findItems(name, Qt::MatchExactly);
         QVERIFY(!found.isEmpty());
@@ -76,23 +55,8 @@ class MaintenanceTest : public QObject {
 private slots:
     void initTestCase() { sk::ui::PrepareApplication(); }
 
-    void init() {
-        startDir_ = std::filesystem::current_path();
-        dir_ = std::make_unique<TestDir>();
-        std::filesystem::current_path(dir_->Path());
-        boxes_ = std::make_unique<MessageBoxes::Script>();
-    }
-
-    void cleanup() {
-        forms_ = {};
-        std::filesystem::current_path(startDir_);
-        dir_.reset();
-        const QList<MessageBoxes::Shown> unexpected = boxes_->takeShown();
-        boxes_.reset();
-        for (const auto& box : unexpected)
-            qWarning() << "box not checked by the test:" << box.text;
-        QVERIFY(unexpected.isEmpty());
-    }
+    void init() { setUpGame(); }
+    void cleanup() { tearDownGame(); }
 
     // Every record carrying the selected name (bytes, case counts) is blanked in place with
     // the fields of a deleted record; the rest stays byte for byte and the list is rebuilt.

@@ -6,16 +6,12 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTest>
-#include <filesystem>
-#include <memory>
 
 #include "support/test_dir.h"
-#include "ui/main/message_boxes.h"
 #include "ui/main/start_up.h"
+#include "ui/window_fixture.h"
 
 using sk::test::Rec;
-using sk::test::TestDir;
-using sk::ui::MessageBoxes;
 
 namespace {
 
@@ -29,33 +25,29 @@ int count(const QString& text, const QString& what) {
 
 } // namespace
 
-class PageInBrowserTest : public QObject {
+class PageInBrowserTest : public QObject, sk::test::WindowFixture {
     Q_OBJECT
 
 private slots:
     void initTestCase() { sk::ui::PrepareApplication(); }
+    void init() { setUpGame(); }
+    void cleanup() { tearDownGame(); }
 
     void tableStaysWhole() {
         const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
         if (chromium.isEmpty()) QSKIP("no chromium installed");
 
-        const std::filesystem::path startDir = std::filesystem::current_path();
-        TestDir dir;
-        std::filesystem::current_path(dir.Path());
-        MessageBoxes::Script boxes;
-        dir.WriteRecords("stats.log", {Rec("Ann", 10, 2, 2, 100, 40, 30, 50), Rec(kMarkupName, 50, 1, 3, 30, 9, 8, 10),
-                                       Rec("Neg", -5, 0, 0, 0, 0, 0, 0, -5)});
-        {
-            sk::ui::Forms forms = sk::ui::CreateForms();
-            QVERIFY(QTest::qWaitForWindowActive(forms.form1.get()));
-            QTest::mouseClick(forms.form1->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
-        }
-        std::filesystem::current_path(startDir);
-        QCOMPARE(boxes.takeShown().size(), 1);
-        QVERIFY(dir.Exists("Stats_adver.html"));
+        dir_->WriteRecords("stats.log",
+                           {Rec("Ann", 10, 2, 2, 100, 40, 30, 50), Rec(kMarkupName, 50, 1, 3, 30, 9, 8, 10),
+                            Rec("Neg", -5, 0, 0, 0, 0, 0, 0, -5)});
+        QVERIFY(start());
+        QTest::mouseClick(get<QPushButton>("Button1"), Qt::LeftButton);
+        forms_ = {};
+        QCOMPARE(boxes_->takeShown().size(), 1);
+        QVERIFY(dir_->Exists("Stats_adver.html"));
 
-        const std::string profile = (dir / "profile").string();
-        const std::string page = "file://" + (dir / "Stats_adver.html").string();
+        const std::string profile = (*dir_ / "profile").string();
+        const std::string page = "file://" + (*dir_ / "Stats_adver.html").string();
         std::string dom;
         const std::string options = " --headless --no-sandbox --disable-gpu --disable-quic --no-first-run"
                                     " --disable-background-networking --disable-component-update --disable-sync"

@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <filesystem>
 #include <memory>
 
 #include "ranking/rank_players.h"
@@ -22,9 +21,9 @@
 #include "ui/main/command_guard.h"
 #include "ui/main/message_boxes.h"
 #include "ui/main/start_up.h"
+#include "ui/window_fixture.h"
 
 using sk::test::Rec;
-using sk::test::TestDir;
 using sk::ui::MessageBoxes;
 
 namespace {
@@ -66,36 +65,15 @@ std::string pageText(const QString& s) {
 
 } // namespace
 
-class RankingsTest : public QObject {
+class RankingsTest : public QObject, sk::test::WindowFixture {
     Q_OBJECT
 
-    std::filesystem::path startDir_;
-    std::unique_ptr<TestDir> dir_;
-    std::unique_ptr<MessageBoxes::Script> boxes_;
-    sk::ui::Forms forms_;
-
-    TForm1* form1() { return forms_.form1.get(); }
-    TForm2* form2() { return forms_.form2.get(); }
-    template <class T> T* get(QWidget* form, const char* name) {
-        T* w = form->findChild<T*>(QString::fromLatin1(name));
-        if (!w) qFatal("no control %s", name);
-        return w;
-    }
-    template <class T> T* main(const char* name) { return get<T>(form1(), name); }
     QPushButton* paging(const char* name) { return get<QPushButton>(form2(), name); }
 
-    bool start() {
-        forms_ = sk::ui::CreateForms();
-        return QTest::qWaitForWindowActive(form1());
-    }
-    bool activate(QWidget* w) {
-        w->activateWindow();
-        return QTest::qWaitForWindowActive(w);
-    }
     void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
     // "View Player Rankings", up to Form2 having become the active window.
     bool view() {
-        click(main<QPushButton>("Button4"));
+        click(get<QPushButton>("Button4"));
         return QTest::qWaitForWindowActive(form2());
     }
 
@@ -113,14 +91,14 @@ class RankingsTest : public QObject {
     QStringList disabledHeld() {
         QStringList out;
         for (const char* name : kHeld)
-            if (!main<QWidget>(name)->isEnabled()) out << name;
+            if (!get<QWidget>(name)->isEnabled()) out << name;
         return out;
     }
     // After every end of a pass, good or bad: the main window whole again, the bar gone.
     void expectWindowFreed() {
         QCOMPARE(disabledHeld(), QStringList{});
-        QVERIFY(main<QProgressBar>("ProgressBar1")->isHidden());
-        QCOMPARE(main<QProgressBar>("ProgressBar1")->value(), 0);
+        QVERIFY(get<QProgressBar>("ProgressBar1")->isHidden());
+        QCOMPARE(get<QProgressBar>("ProgressBar1")->value(), 0);
     }
     void expectOneBox(MessageBoxes::Kind kind, const QString& text) {
         const auto shown = boxes_->takeShown();
@@ -132,23 +110,8 @@ class RankingsTest : public QObject {
 private slots:
     void initTestCase() { sk::ui::PrepareApplication(); }
 
-    void init() {
-        startDir_ = std::filesystem::current_path();
-        dir_ = std::make_unique<TestDir>();
-        std::filesystem::current_path(dir_->Path());
-        boxes_ = std::make_unique<MessageBoxes::Script>();
-    }
-
-    void cleanup() {
-        forms_ = {};
-        std::filesystem::current_path(startDir_);
-        dir_.reset();
-        const QList<MessageBoxes::Shown> unexpected = boxes_->takeShown();
-        boxes_.reset();
-        for (const auto& box : unexpected)
-            qWarning() << "box not checked by the test:" << box.text;
-        QVERIFY(unexpected.isEmpty());
-    }
+    void init() { setUpGame(); }
+    void cleanup() { tearDownGame(); }
 
     // --- View Player Rankings and paging ---
 
@@ -165,7 +128,7 @@ private slots:
         const std::vector<TPlayerRec> ranking = sk::RankRecords(recs);
         dir_->WriteRecords("stats.log", recs);
         QVERIFY(start());
-        main<QLineEdit>("Edit2")->setText("a comment");
+        get<QLineEdit>("Edit2")->setText("a comment");
         QVERIFY(view());
 
         QCOMPARE(form2()->GroupBox1->title(), " Adversarial Player Rankings ");
@@ -175,8 +138,8 @@ private slots:
         QCOMPARE(paging("Button2")->isEnabled(), pages);
         QVERIFY(!paging("Button3")->isEnabled());
         expectWindowFreed();
-        QCOMPARE(main<QLineEdit>("Edit2")->text(), "");
-        QVERIFY(main<QLineEdit>("Edit2")->isEnabled());
+        QCOMPARE(get<QLineEdit>("Edit2")->text(), "");
+        QVERIFY(get<QLineEdit>("Edit2")->isEnabled());
         if (!qEnvironmentVariableIsEmpty("SKIRMORA_GRAB_DIR") && count == 25)
             form2()->grab().save(qEnvironmentVariable("SKIRMORA_GRAB_DIR") + "/rankings.png");
         if (!pages) return;
@@ -218,11 +181,11 @@ private slots:
         QVERIFY(start());
         QVERIFY(view());
         QVERIFY(activate(form1()));
-        auto* box = main<QComboBox>("ComboBox1");
+        auto* box = get<QComboBox>("ComboBox1");
         box->setCurrentIndex(1);
         emit box->textActivated("Cooperative"); // no coop_stats.log
         QCOMPARE(QString::fromStdString(form1()->SelectedGameType), "Cooperative");
-        click(main<QPushButton>("Button4"));
+        click(get<QPushButton>("Button4"));
         QVERIFY(paging("Button3")->isEnabled());
         click(paging("Button3"));
         expectPage(sk::RankRecords(recs), 0);
@@ -252,7 +215,7 @@ private slots:
 
     void noStatsFileShowsNothing() {
         QVERIFY(start());
-        click(main<QPushButton>("Button4"));
+        click(get<QPushButton>("Button4"));
         QVERIFY(form2()->isHidden());
         expectWindowFreed();
         QVERIFY(!dir_->Exists("stats.log"));
@@ -264,7 +227,7 @@ private slots:
         const std::string before = dir_->Read("stats.log");
         QVERIFY(start());
         boxes_->takeShown(); // the player list's report at start-up
-        click(main<QPushButton>("Button4"));
+        click(get<QPushButton>("Button4"));
         expectOneBox(MessageBoxes::Kind::Error, "Read beyond end of file.");
         QVERIFY(form2()->isHidden());
         expectWindowFreed();
@@ -313,15 +276,15 @@ private slots:
         QTimer::singleShot(0, form1(), [&] {
             heldDuringPass = disabledHeld();
             busy = sk::ui::BusyScope::active();
-            barShown = main<QProgressBar>("ProgressBar1")->isVisible();
+            barShown = get<QProgressBar>("ProgressBar1")->isVisible();
         });
-        click(main<QPushButton>(button.toLatin1().constData()));
+        click(get<QPushButton>(button.toLatin1().constData()));
         QStringList all;
         for (const char* name : kHeld)
             all << name;
         QCOMPARE(heldDuringPass, all);
         QVERIFY(busy);
-        QVERIFY(main<QPushButton>("Button2")->isEnabled()); // Exit stays available
+        QVERIFY(get<QPushButton>("Button2")->isEnabled()); // Exit stays available
         if (button == "Button1") {
             QVERIFY(barShown);
             expectOneBox(MessageBoxes::Kind::Information, "Your HTML File was created successfully.");
@@ -371,8 +334,8 @@ private slots:
         dir_->WriteRecords("stats.log", recs);
         dir_->Write("Stats_adver.html", "an older page");
         QVERIFY(start());
-        main<QLineEdit>("Edit2")->setText(comment);
-        click(main<QPushButton>("Button1"));
+        get<QLineEdit>("Edit2")->setText(comment);
+        click(get<QPushButton>("Button1"));
 
         expectOneBox(MessageBoxes::Kind::Information, "Your HTML File was created successfully.");
         const std::vector<TPlayerRec> ranking = sk::RankRecords(recs);
@@ -381,7 +344,7 @@ private slots:
         QCOMPARE(page, sk::HtmlPage(ranking, date, "Adversarial", printed.toStdString()));
         QVERIFY(page.find("&lt;b&gt;Tom &amp; &quot;Jerry&quot;&lt;/b&gt;") != std::string::npos);
         QCOMPARE(dir_->ReadRecords("stats.log").size(), ranking.size());
-        QCOMPARE(main<QLineEdit>("Edit2")->text(), "");
+        QCOMPARE(get<QLineEdit>("Edit2")->text(), "");
         expectWindowFreed();
     }
 
@@ -418,15 +381,15 @@ private slots:
         QVERIFY(start());
         boxes_->takeShown(); // a damaged file is reported by the player list at start-up
         if (!gameType) form1()->SelectedGameType.clear();
-        main<QLineEdit>("Edit1")->setText(pageName);
-        main<QLineEdit>("Edit2")->setText("kept");
+        get<QLineEdit>("Edit1")->setText(pageName);
+        get<QLineEdit>("Edit2")->setText("kept");
 
-        click(main<QPushButton>("Button1"));
+        click(get<QPushButton>("Button1"));
         expectOneBox(static_cast<MessageBoxes::Kind>(kind), message);
         QCOMPARE(dir_->Read("Stats_adver.html"), "an older page");
         QCOMPARE(dir_->Files(), files);
         if (stats != "none") QCOMPARE(dir_->Read("stats.log"), statsBefore);
-        QCOMPARE(main<QLineEdit>("Edit2")->text(), "kept");
+        QCOMPARE(get<QLineEdit>("Edit2")->text(), "kept");
         expectWindowFreed();
     }
 };

@@ -25,9 +25,9 @@
 #include "ui/main/long_command.h"
 #include "ui/main/message_boxes.h"
 #include "ui/main/start_up.h"
+#include "ui/window_fixture.h"
 
 using sk::test::ResultsLogText;
-using sk::test::TestDir;
 using sk::ui::MessageBoxes;
 
 namespace {
@@ -88,20 +88,9 @@ constexpr const char* kRecorderControls[] = {"ComboBox1", "ComboBox2", "Button1"
 
 } // namespace
 
-class RecorderTest : public QObject {
+class RecorderTest : public QObject, sk::test::WindowFixture {
     Q_OBJECT
 
-    std::filesystem::path startDir_;
-    std::unique_ptr<TestDir> dir_;
-    std::unique_ptr<MessageBoxes::Script> boxes_;
-    sk::ui::Forms forms_;
-
-    TForm1* form1() { return forms_.form1.get(); }
-    template <class T = QWidget> T* get(const char* name) {
-        T* w = form1()->findChild<T*>(QString::fromLatin1(name));
-        if (!w) qFatal("no control %s", name);
-        return w;
-    }
     QCheckBox* box() { return get<QCheckBox>("CheckBox1"); }
     void click() { QTest::mouseClick(box(), Qt::LeftButton); }
     bool logThere() { return dir_->Exists("RSResults0.log"); }
@@ -139,23 +128,11 @@ private slots:
     void initTestCase() { sk::ui::PrepareApplication(); }
 
     void init() {
-        startDir_ = std::filesystem::current_path();
-        dir_ = std::make_unique<TestDir>();
-        std::filesystem::current_path(dir_->Path());
-        boxes_ = std::make_unique<MessageBoxes::Script>();
+        setUpGame();
         dir_->WriteRecords("stats.log", {sk::test::Rec("Ann", 1, 1)});
-        forms_ = sk::ui::CreateForms();
-        QVERIFY(QTest::qWaitForWindowActive(form1()));
+        QVERIFY(start());
     }
-
-    void cleanup() {
-        forms_ = {};
-        std::filesystem::current_path(startDir_);
-        dir_.reset();
-        const QStringList unexpected = errorBoxes();
-        boxes_.reset();
-        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(" | ")));
-    }
+    void cleanup() { tearDownGame(); }
 
     // Off → recording → off: logs arriving while the box is ticked are merged and removed,
     // the game's old logs 1 to 9 vanish, the list is not refreshed, and after the stop all

@@ -9,22 +9,15 @@
 #include "maintenance/remove_stats_file.h"
 #include "ranking/in_child.h"
 #include "store/error.h"
+#include "support/errors.h"
 #include "support/test_dir.h"
 
 namespace sk {
 namespace {
 
+using test::ErrorOf;
 using test::Rec;
 using test::TestDir;
-
-std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const StatsError& e) {
-        return e.what();
-    }
-    return "";
-}
 
 class DeletePlayer : public testing::Test {
 protected:

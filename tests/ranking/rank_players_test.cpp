@@ -10,22 +10,15 @@
 #include "ranking/rank_players.h"
 #include "store/error.h"
 #include "store/skill.h"
+#include "support/errors.h"
 #include "support/test_dir.h"
 
 namespace sk {
 namespace {
 
+using test::ErrorOf;
 using test::Rec;
 using test::TestDir;
-
-std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const StatsError& e) {
-        return e.what();
-    }
-    return "";
-}
 
 std::vector<std::string> Names(const std::vector<TPlayerRec>& recs) {
     std::vector<std::string> names;

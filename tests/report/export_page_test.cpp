@@ -11,11 +11,13 @@
 #include "report/export_page.h"
 #include "report/html_page.h"
 #include "store/error.h"
+#include "support/errors.h"
 #include "support/test_dir.h"
 
 namespace sk {
 namespace {
 
+using test::ErrorOf;
 using test::Rec;
 using test::TestDir;
 
@@ -28,15 +30,6 @@ std::string ExpectedPage(bool withRows) {
         page += line;
     }
     return page;
-}
-
-std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const StatsError& e) {
-        return e.what();
-    }
-    return "";
 }
 
 // Stored out of order, with a deleted record, a tie (Ace before Dee), a name that needs

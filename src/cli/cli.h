@@ -22,6 +22,12 @@ struct Context {
 
 // A game type argument, exactly "Adversarial" or "Cooperative"; a usage error otherwise.
 std::string GameTypeArg(const std::string& arg);
+// The arguments "TYPE [flag]" in either order, as `command` takes them.
+struct TypeAndFlag {
+    std::string type;
+    bool flag = false;
+};
+TypeAndFlag GameTypeAndFlag(const std::string& command, const std::vector<std::string>& args, const std::string& flag);
 // Text for a terminal or JSON: a name's bytes as Latin-1 characters in UTF-8.
 std::string ShowName(const std::string& bytes);
 std::string JsonString(const std::string& utf8);

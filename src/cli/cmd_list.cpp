@@ -9,17 +9,7 @@
 namespace sk::cli {
 
 int RunList(const Context& ctx) {
-    bool json = false;
-    std::string type;
-    for (const std::string& a : ctx.args) {
-        if (a == "--json")
-            json = true;
-        else if (type.empty())
-            type = GameTypeArg(a);
-        else
-            throw UsageError("list takes one game type");
-    }
-    if (type.empty()) throw UsageError("list needs a game type");
+    const auto [type, json] = GameTypeAndFlag("list", ctx.args, "--json");
 
     PlayerListing listing;
     if (auto found = ListPlayers(ctx.dir / *StatsFileOf(type))) listing = std::move(*found);

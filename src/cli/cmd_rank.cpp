@@ -11,17 +11,7 @@
 namespace sk::cli {
 
 int RunRank(const Context& ctx) {
-    bool json = false;
-    std::string type;
-    for (const std::string& a : ctx.args) {
-        if (a == "--json")
-            json = true;
-        else if (type.empty())
-            type = GameTypeArg(a);
-        else
-            throw UsageError("rank takes one game type");
-    }
-    if (type.empty()) throw UsageError("rank needs a game type");
+    const auto [type, json] = GameTypeAndFlag("rank", ctx.args, "--json");
 
     RecoverInterrupted(ctx.dir);
     const std::string statsName(*StatsFileOf(type));

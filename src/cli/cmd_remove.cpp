@@ -12,17 +12,7 @@
 namespace sk::cli {
 
 int RunRemove(const Context& ctx) {
-    std::string type;
-    bool yes = false;
-    for (const std::string& a : ctx.args) {
-        if (a == "--yes")
-            yes = true;
-        else if (type.empty())
-            type = GameTypeArg(a);
-        else
-            throw UsageError("remove takes one game type");
-    }
-    if (type.empty()) throw UsageError("remove needs a game type");
+    const auto [type, yes] = GameTypeAndFlag("remove", ctx.args, "--yes");
 
     if (!yes) {
         // Without a person to ask, a whole file of statistics is not removed on a guess.

@@ -12,6 +12,20 @@ std::string GameTypeArg(const std::string& arg) {
     return arg;
 }
 
+TypeAndFlag GameTypeAndFlag(const std::string& command, const std::vector<std::string>& args, const std::string& flag) {
+    TypeAndFlag out;
+    for (const std::string& a : args) {
+        if (a == flag)
+            out.flag = true;
+        else if (out.type.empty())
+            out.type = GameTypeArg(a);
+        else
+            throw UsageError(command + " takes one game type");
+    }
+    if (out.type.empty()) throw UsageError(command + " needs a game type");
+    return out;
+}
+
 std::string ShowName(const std::string& bytes) { return Latin1ToUtf8(bytes); }
 
 std::string JsonString(const std::string& utf8) {

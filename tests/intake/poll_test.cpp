@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ostream>
 
 #include "intake/poll.h"
 #include "store/error.h"
@@ -106,6 +107,8 @@ struct Refusal {
     std::string log;
     std::string message;
 };
+
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.what; }
 
 class PollRefuses : public ::testing::TestWithParam<Refusal> {};
 

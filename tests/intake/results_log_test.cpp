@@ -1,6 +1,8 @@
 // Reading the results log: positions, line ends, value rules.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "intake/results_log.h"
 #include "store/error.h"
 #include "support/results_log_writer.h"
@@ -40,6 +42,8 @@ struct StatusCase {
     std::string status;
     int deaths;
 };
+
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << "status '" << c.status << "'"; }
 
 class Status : public ::testing::TestWithParam<StatusCase> {};
 

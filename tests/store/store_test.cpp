@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <ostream>
 
 #include "store/error.h"
 #include "store/int_text.h"
@@ -37,6 +38,8 @@ struct IntCase {
     bool valid;
     std::int32_t value;
 };
+
+void PrintTo(const IntCase& c, std::ostream* os) { *os << "'" << c.text << "'"; }
 
 class IntText : public ::testing::TestWithParam<IntCase> {};
 
@@ -90,6 +93,11 @@ struct SkillCase {
     std::int32_t hitAverage;
     std::int32_t skill;
 };
+
+void PrintTo(const SkillCase& c, std::ostream* os) {
+    *os << (c.merge ? "merge" : "rank") << " kills " << c.in.Kills << " deaths " << c.in.Deaths << " games "
+        << c.in.GamesPlayed << " hits " << c.in.HitTotal;
+}
 
 class Skill : public ::testing::TestWithParam<SkillCase> {};
 

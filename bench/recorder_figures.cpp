@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "results_log_text.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -29,18 +31,6 @@ double CpuSeconds(pid_t pid) {
     long utime = 0, stime = 0;
     in >> utime >> stime;
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-std::string Log(int game) {
-    std::string t = "GameTypeAdversarial;\r\n";
-    for (int i = 0; i < 6; ++i) t += "header\r\n";
-    for (int p = 0; p < 16; ++p) {
-        t += "[Player]\r\nSquad\r\nKit\r\nPlayerStatus    2;\r\n";
-        t += "PlayerName     P" + std::to_string((game * 7 + p) % 40) + ";\r\n";
-        t += "PlayerKills        3;\r\nHitPercentage     40;\r\n";
-        t += "PlayerRoundsFired      120;\r\nPlayerRoundsTaken      9;\r\nMedals\r\nObjectives\r\n[End]\r\n";
-    }
-    return t;
 }
 
 } // namespace
@@ -72,7 +62,7 @@ int main(int argc, char** argv) {
     inotify_add_watch(ino, dir.c_str(), IN_DELETE | IN_MOVED_FROM);
     std::vector<double> ms;
     for (int g = 0; g < logs; ++g) {
-        const std::string text = Log(g);
+        const std::string text = bench::RecurringGame(g);
         const int fd = open((dir / "RSResults0.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (write(fd, text.data(), text.size()) < 0) return 1;
         const auto closed = Clock::now();

@@ -24,6 +24,8 @@
 
 #include "ui/main/start_up.h"
 
+#include "results_log_text.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -34,19 +36,6 @@ double CpuSeconds() {
     getrusage(RUSAGE_SELF, &u);
     return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-std::string Log(int game) {
-    std::string t = "GameTypeAdversarial;\r\n";
-    for (int i = 0; i < 6; ++i)
-        t += "header\r\n";
-    for (int p = 0; p < 16; ++p) {
-        t += "[Player]\r\nSquad\r\nKit\r\nPlayerStatus    2;\r\n";
-        t += "PlayerName     P" + std::to_string((game * 7 + p) % 40) + ";\r\n";
-        t += "PlayerKills        3;\r\nHitPercentage     40;\r\n";
-        t += "PlayerRoundsFired      120;\r\nPlayerRoundsTaken      9;\r\nMedals\r\nObjectives\r\n[End]\r\n";
-    }
-    return t;
 }
 
 struct Figures {
@@ -70,7 +59,7 @@ void PlayTheGame(const std::filesystem::path& dir, int idleSeconds, int logs, Fi
     for (int g = 0; g < logs; ++g) {
         {
             std::ofstream log(dir / "RSResults0.log", std::ios::binary | std::ios::trunc);
-            log << Log(g);
+            log << bench::RecurringGame(g);
         }
         const auto closed = Clock::now();
         while (std::filesystem::exists(dir / "RSResults0.log")) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/results_log_writer.h"
+#include "support/cli_command.h"
 #include "support/test_dir.h"
 
 namespace sk {
@@ -10,9 +11,7 @@ namespace {
 using test::RunCommand;
 using test::TestDir;
 
-std::string Cli(const TestDir& dir, const std::string& args) {
-    return std::string(SKIRMORA_CLI) + " -C '" + dir.Path().string() + "' " + args;
-}
+std::string Cli(const TestDir& dir, const std::string& args) { return test::CliCommand(dir, args); }
 
 TEST(Cli, PollThenList) {
     TestDir dir;

@@ -1,6 +1,7 @@
 // The built skirmora-stats-cli: rank, export, delete, prune and remove on a real directory.
 #include <gtest/gtest.h>
 
+#include "support/cli_command.h"
 #include "support/test_dir.h"
 
 namespace sk {
@@ -10,9 +11,7 @@ using test::Rec;
 using test::RunCommand;
 using test::TestDir;
 
-std::string Cli(const TestDir& dir, const std::string& args) {
-    return std::string(SKIRMORA_CLI) + " -C '" + dir.Path().string() + "' " + args;
-}
+std::string Cli(const TestDir& dir, const std::string& args) { return test::CliCommand(dir, args); }
 
 TEST(CliPlayerCommands, RankPrintsTheRankingAndRewritesTheFile) {
     TestDir dir;

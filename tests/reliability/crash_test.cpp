@@ -21,6 +21,7 @@
 
 #include "reliability/cli_run.h"
 #include "support/results_log_writer.h"
+#include "support/cli_command.h"
 #include "support/test_dir.h"
 
 namespace sk {
@@ -90,7 +91,7 @@ std::string Names(const Snapshot& s) {
 
 // Runs one command; its stdout and stderr go to *out.
 int RunCli(const TestDir& dir, const Step& step, const std::string& env = {}, std::string* out = nullptr) {
-    return RunCommand(env + " " + SKIRMORA_CLI + " -C '" + dir.Path().string() + "' " + step.command + " 2>&1", out);
+    return RunCommand(env + " " + test::CliCommand(dir, step.command + " 2>&1"), out);
 }
 
 void RunStep(const TestDir& dir, const Step& step) {

@@ -28,8 +28,11 @@ struct TypeAndFlag {
     bool flag = false;
 };
 TypeAndFlag GameTypeAndFlag(const std::string& command, const std::vector<std::string>& args, const std::string& flag);
-// Text for a terminal or JSON: a name's bytes as Latin-1 characters in UTF-8.
+// A name for a terminal: its bytes as Latin-1 characters in UTF-8, control characters
+// written as \xNN. JSON takes Latin1ToUtf8 and escapes them its own way.
 std::string ShowName(const std::string& bytes);
+// The characters a terminal shows for a UTF-8 text.
+std::size_t ShownWidth(const std::string& utf8);
 std::string JsonString(const std::string& utf8);
 
 int RunPoll(const Context& ctx);

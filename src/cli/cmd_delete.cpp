@@ -2,7 +2,6 @@
 #include <iostream>
 
 #include "cli/cli.h"
-#include "intake/poll.h"
 #include "maintenance/delete_player.h"
 #include "maintenance/player_list.h"
 #include "store/game_type.h"
@@ -14,7 +13,6 @@ int RunDelete(const Context& ctx) {
     const std::string type = GameTypeArg(ctx.args[0]);
     const std::string& shown = ctx.args[1];
 
-    RecoverInterrupted(ctx.dir);
     // The name is typed as `list` shows it: each character stands for its Latin-1 byte.
     // One outside Latin-1 can be the name of no record.
     const std::optional<std::string> name = Utf8ToLatin1(shown);

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "cli/cli.h"
-#include "intake/poll.h"
 #include "report/export_page.h"
 #include "store/error.h"
 #include "store/game_type.h"
@@ -80,7 +79,6 @@ int RunExport(const Context& ctx) {
     }
     if (type.empty() || !file) throw UsageError("export needs a game type and a file name");
 
-    RecoverInterrupted(ctx.dir);
     ExportRequest request;
     request.statsFile = ctx.dir / *StatsFileOf(type);
     request.gameType = type;

@@ -18,7 +18,7 @@ int RunList(const Context& ctx) {
     if (json) {
         std::cout << "{\"game_type\": " << JsonString(type) << ", \"players\": [";
         for (std::size_t i = 0; i < listing.names.size(); ++i) {
-            std::cout << (i ? ", " : "") << JsonString(ShowName(listing.names[i]));
+            std::cout << (i ? ", " : "") << JsonString(Latin1ToUtf8(listing.names[i]));
         }
         std::cout << "], \"total_players\": " << listing.players << ", \"total_kills\": " << listing.kills
                   << ", \"total_deaths\": " << listing.deaths << "}\n";

@@ -2,7 +2,6 @@
 #include <iostream>
 
 #include "cli/cli.h"
-#include "intake/poll.h"
 #include "maintenance/prune_players.h"
 #include "store/game_type.h"
 
@@ -28,7 +27,6 @@ int RunPrune(const Context& ctx) {
     }
     if (type.empty() || !by) throw UsageError("prune needs a game type and --games N or --skill N");
 
-    RecoverInterrupted(ctx.dir);
     const PruneResult r = Prune_Players(ctx.dir / *StatsFileOf(type), *by, threshold, NoProgress());
     if (r.status == PruneStatus::NotRun) {
         std::cout << (threshold.empty() ? "no threshold given" : "no stats file that can be opened for update")

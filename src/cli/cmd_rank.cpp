@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "cli/cli.h"
-#include "intake/poll.h"
+#include "maintenance/player_list.h"
 #include "ranking/rank_players.h"
 #include "store/game_type.h"
 
@@ -13,7 +13,6 @@ namespace sk::cli {
 int RunRank(const Context& ctx) {
     const auto [type, json] = GameTypeAndFlag("rank", ctx.args, "--json");
 
-    RecoverInterrupted(ctx.dir);
     const std::string statsName(*StatsFileOf(type));
     std::vector<TPlayerRec> ranking;
     if (auto ranked = Rank_Players(ctx.dir / statsName, NoProgress())) {
@@ -27,7 +26,7 @@ int RunRank(const Context& ctx) {
         for (std::size_t i = 0; i < ranking.size(); ++i) {
             const TPlayerRec& r = ranking[i];
             std::cout << (i ? ", " : "") << "{\"rank\": " << i + 1
-                      << ", \"name\": " << JsonString(ShowName(std::string(r.Name())))
+                      << ", \"name\": " << JsonString(Latin1ToUtf8(r.Name()))
                       << ", \"skill_points\": " << r.SkillPoints << ", \"kills\": " << r.Kills
                       << ", \"deaths\": " << r.Deaths << ", \"rounds_fired\": " << r.RoundsFired
                       << ", \"rounds_taken\": " << r.RoundsTaken << ", \"hit_average\": " << r.HitAverage
@@ -37,18 +36,20 @@ int RunRank(const Context& ctx) {
         return 0;
     }
 
-    // Names are padded by their byte count: each byte is one Latin-1 character on screen.
+    std::vector<std::string> shown;
+    shown.reserve(ranking.size());
     std::size_t nameWidth = 4;
-    for (const TPlayerRec& r : ranking)
-        nameWidth = std::max(nameWidth, r.Name().size());
+    for (const TPlayerRec& r : ranking) {
+        shown.push_back(ShowName(std::string(r.Name())));
+        nameWidth = std::max(nameWidth, ShownWidth(shown.back()));
+    }
     const auto pad = [](std::size_t n) { return std::string(n, ' '); };
     std::cout << std::setw(6) << "Rank"
               << "  Name" << pad(nameWidth - 4)
               << "  Skill Points        Kills       Deaths Rounds Fired Rounds Taken  Hit Average Games Played\n";
     for (std::size_t i = 0; i < ranking.size(); ++i) {
         const TPlayerRec& r = ranking[i];
-        std::cout << std::setw(6) << i + 1 << "  " << ShowName(std::string(r.Name()))
-                  << pad(nameWidth - r.Name().size()) << std::setw(14) << r.SkillPoints << std::setw(13) << r.Kills
+        std::cout << std::setw(6) << i + 1 << "  " << shown[i] << pad(nameWidth - ShownWidth(shown[i])) << std::setw(14) << r.SkillPoints << std::setw(13) << r.Kills
                   << std::setw(13) << r.Deaths << std::setw(13) << r.RoundsFired << std::setw(13) << r.RoundsTaken
                   << std::setw(13) << r.HitAverage << std::setw(13) << r.GamesPlayed << "\n";
     }

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "cli/cli.h"
-#include "intake/poll.h"
 #include "maintenance/remove_stats_file.h"
 #include "store/game_type.h"
 
@@ -28,9 +27,8 @@ int RunRemove(const Context& ctx) {
             return 0;
         }
     }
-    RecoverInterrupted(ctx.dir);
-    std::cout << RemoveStatsFileNotice(type) << "\n";
     Delete_Stats_File(ctx.dir / *StatsFileOf(type));
+    std::cout << RemoveStatsFileNotice(type) << "\n";
     return 0;
 }
 

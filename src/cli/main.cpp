@@ -1,7 +1,11 @@
 // Entry point of skirmora-stats-cli: global options, the command table, error reporting.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <filesystem>
 #include <string_view>
 
 #include "cli/cli.h"
@@ -51,6 +55,14 @@ constexpr const char* kUsage =
     "  -C DIR                    work in DIR instead of the current directory\n"
     "  -h, --help                show this text\n";
 
+// Every command works on a game folder that is there: a mistyped -C must not look like an
+// empty folder (a recorder recording nothing, "Total Players: 0").
+void RequireFolder(const std::filesystem::path& dir) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0) throw sk::StatsError(dir.string() + ": " + std::strerror(errno));
+    if (!S_ISDIR(st.st_mode)) throw sk::StatsError(dir.string() + ": not a folder");
+}
+
 int Usage(const char* problem) {
     if (problem) std::cerr << "skirmora-stats-cli: " << problem << "\n";
     std::cerr << kUsage;
@@ -91,6 +103,7 @@ int main(int argc, char** argv) {
         }
     }
     try {
+        RequireFolder(ctx.dir);
         return command->run(ctx);
     } catch (const sk::cli::UsageError& e) {
         return Usage(e.what());

@@ -1,7 +1,6 @@
 #include "intake/poll.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,35 +17,37 @@
 namespace sk {
 namespace {
 
-// Without leases a log counts as finished once it has been left alone this long.
-constexpr std::time_t kSettleSeconds = 1;
+// Without a lease a log counts as finished once it has been left alone this long.
+constexpr long long kSettleNanoseconds = 1'000'000'000;
+
+enum class Hold { Lease, Settled, Busy };
+
+long long Nanoseconds(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec; }
 
 // Linux refuses a read lease while any process has the file open for writing; while we
-// hold one, a writer's open waits for us. Where leases are unavailable (another owner
-// without CAP_LEASE, a file system without them) fall back to the log's age.
-bool TakeReadLease(int fd, const struct stat& st) {
-    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) return true;
-    if (errno == EAGAIN || errno == EBUSY) return false; // still being written
-    return std::time(nullptr) - st.st_mtime >= kSettleSeconds;
+// hold one, a writer's open waits for us and the lease shows it (LeaseBroken). Where
+// leases are unavailable (another owner without CAP_LEASE, a file system without them)
+// the log must have been left alone for a whole second, to the nanosecond: a game that
+// writes a block every quarter second never looks finished.
+Hold TakeReadLease(int fd, const struct stat& st) {
+    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) return Hold::Lease;
+    if (errno == EAGAIN || errno == EBUSY) return Hold::Busy; // still being written
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return Nanoseconds(now) - Nanoseconds(st.st_mtim) >= kSettleNanoseconds ? Hold::Settled : Hold::Busy;
 }
 
-// Polls and recovery take this lock on the game directory, so that recovery run by one
-// process (a command started beside a running recorder) never takes a live poll's scratch
-// file or claimed log for what a crash left: removing that scratch file under the poll
-// would leave its log claimed and the game lost. Best effort where flock is unsupported.
-class DirLock {
-public:
-    explicit DirLock(const fs::path& dir) : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (!fd_.Valid()) return;
-        while (::flock(fd_.Get(), LOCK_EX) != 0 && errno == EINTR) {
-        }
-    }
-
-private:
-    UniqueFd fd_; // closing it lets go of the lock
-};
+// True once a writer has asked for the log while we hold its lease: it waits in its open
+// until we let go. The poll then leaves the log where it is and lets the writer through.
+bool LeaseBroken(int fd, Hold hold) { return hold == Hold::Lease && ::fcntl(fd, F_GETLEASE) == F_UNLCK; }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+bool Unchanged(int fd, const struct stat& read) {
+    struct stat now {};
+    return ::fstat(fd, &now) == 0 && now.st_size == read.st_size &&
+           Nanoseconds(now.st_mtim) == Nanoseconds(read.st_mtim);
+}
 
 void RemoveOlderLogs(const fs::path& dir) {
     for (int i = 1; i <= 9; ++i) RemoveQuietly(dir / ("RSResults" + std::to_string(i) + ".log"));
@@ -58,34 +59,89 @@ void RemoveLogRead(const fs::path& log, const struct stat& read) {
     if (::stat(log.c_str(), &now) == 0 && SameFile(now, read)) RemoveQuietly(log);
 }
 
+bool RenameNoReplace(const fs::path& from, const fs::path& to) {
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+// Renames the log that was read to a name of its own, never over another file. Returns
+// that name, or nothing when the name RSResults0.log meanwhile held another file.
+std::optional<std::string> SetAside(const fs::path& dir, const fs::path& log, const struct stat& read) {
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = std::string("RSResults0-rejected-") + stamp;
+    for (int n = 1;; ++n) {
+        const std::string name = base + (n == 1 ? "" : "-" + std::to_string(n)) + ".log";
+        if (RenameNoReplace(log, dir / name)) {
+            struct stat moved {};
+            if (::stat((dir / name).c_str(), &moved) != 0 || !SameFile(moved, read)) {
+                RenameNoReplace(dir / name, log);
+                return std::nullopt;
+            }
+            SyncDir(dir);
+            return name;
+        }
+        if (errno != EEXIST) RaiseFileError(errno, log);
+    }
+}
+
+std::string WithFullStop(std::string message) {
+    if (!message.empty() && message.back() != '.') message += '.';
+    return message;
+}
+
 } // namespace
 
-std::string MergeScratchName(std::string_view statsFile) { return std::string(statsFile) + ".merge"; }
-std::string ClaimedLogName(std::string_view statsFile) { return std::string(statsFile) + ".claimed"; }
+std::string KeptAsText(const std::string& name) { return "The results log was kept as " + name + "."; }
 
 PollResult Read_Results(const fs::path& dir) {
-    const DirLock lock(dir);
+    const FolderWork work(dir);
     RemoveOlderLogs(dir);
 
     const fs::path logPath = dir / kResultsLog;
-    UniqueFd log(::open(logPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    UniqueFd log(::open(logPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!log.Valid()) return {};
     struct stat logStat {};
-    if (::fstat(log.Get(), &logStat) != 0 || !S_ISREG(logStat.st_mode)) return {};
-    if (!TakeReadLease(log.Get(), logStat)) return {};
+    if (::fstat(log.Get(), &logStat) != 0) return {};
+    if (!S_ISREG(logStat.st_mode)) {
+        PollResult result;
+        result.notAFile = std::string(kResultsLog) + " is not a regular file; it is left where it is.";
+        return result;
+    }
+    const Hold hold = TakeReadLease(log.Get(), logStat);
+    if (hold == Hold::Busy) return {};
 
-    const ResultsLog parsed = ParseResultsLog(ReadAll(log.Get(), logPath));
+    const std::string bytes = ReadAll(log.Get(), logPath);
+    if (hold == Hold::Settled && !Unchanged(log.Get(), logStat)) return {};
+    CrashPoint("poll: log read");
 
     PollResult result;
+    ResultsLog parsed;
+    std::optional<std::string_view> statsName;
+    std::string problem;
+    try {
+        parsed = ParseResultsLog(bytes);
+        result.gameType = parsed.gameType;
+        statsName = StatsFileOf(parsed.gameType);
+        if (!statsName && !parsed.blocks.empty()) problem = "'" + parsed.gameType + "' is not a valid game type";
+    } catch (const StatsError& e) {
+        problem = e.what();
+    }
+    if (!problem.empty()) {
+        if (LeaseBroken(log.Get(), hold)) return {};
+        const auto kept = SetAside(dir, logPath, logStat);
+        if (!kept) return {};
+        result.rejected = WithFullStop(problem) + " " + KeptAsText(*kept);
+        return result;
+    }
+
     result.logRead = true;
-    result.gameType = parsed.gameType;
     if (parsed.blocks.empty()) {
         RemoveLogRead(logPath, logStat);
         return result;
     }
-
-    const auto statsName = StatsFileOf(parsed.gameType);
-    if (!statsName) throw StatsError("'" + parsed.gameType + "' is not a valid game type");
     const fs::path statsPath = dir / *statsName;
 
     // The tested open for update: a missing file is created by the merge; a file that is
@@ -100,58 +156,48 @@ PollResult Read_Results(const fs::path& dir) {
     StatsMerge merge(*image, parsed.blocks);
     for (TPlayerRec current : parsed.blocks) merge.Merge_Player(current);
 
-    ScratchFile scratch(dir / MergeScratchName(*statsName), image->mode);
+    const std::string id = NewScratchId();
+    ScratchFile scratch(statsPath, id);
     scratch.Write(std::span<const TPlayerRec>(image->records));
     scratch.Write(image->tail);
-    scratch.Commit();
+    scratch.Name("merge");
     CrashPoint("poll: new stats file written");
+    if (LeaseBroken(log.Get(), hold)) return {};
 
     // Claim the log. Should the name hold another file than the one read (replaced in
     // the meantime), put it back and leave it for the next poll.
-    const fs::path claimed = dir / ClaimedLogName(*statsName);
+    const fs::path claimed = ClaimedLogName(dir, *statsName, id);
     RenameFile(logPath, claimed);
     struct stat claimedStat {};
     if (::stat(claimed.c_str(), &claimedStat) != 0 || !SameFile(claimedStat, logStat)) {
-        ::renameat2(AT_FDCWD, claimed.c_str(), AT_FDCWD, logPath.c_str(), RENAME_NOREPLACE);
+        RenameNoReplace(claimed, logPath);
         return {};
     }
-    // No flush between the two renames: both change this one folder, and journalling file
-    // systems (ext4, XFS) commit folder changes in the order they were made, so the new
-    // stats file never reaches the disk without the claim. RenameOver flushes both.
+    // No flush between the two renames: journalling file systems (ext4, XFS) commit
+    // folder changes in the order they were made, so the claim never reaches the disk
+    // without the complete new stats file. RenameOver flushes both.
     CrashPoint("poll: log claimed");
+    if (LeaseBroken(log.Get(), hold)) {
+        RenameNoReplace(claimed, logPath);
+        return {};
+    }
 
-    scratch.RenameOver(statsPath);
+    try {
+        scratch.RenameOver();
+    } catch (...) {
+        // The scratch file goes with the error; the claim must not outlive it, or the
+        // next recovery would take the game for merged.
+        RenameNoReplace(claimed, logPath);
+        throw;
+    }
     CrashPoint("poll: stats file replaced");
 
-    RemoveQuietly(claimed);
+    // A writer that reached the log after it was claimed is writing the next game into
+    // this very file: give it back its name, so the next poll reads that game.
+    if (!LeaseBroken(log.Get(), hold) || !RenameNoReplace(claimed, logPath)) RemoveQuietly(claimed);
     result.statsFile = std::string(*statsName);
     result.players = static_cast<int>(parsed.blocks.size());
     return result;
-}
-
-void RecoverInterrupted(const fs::path& dir) {
-    const DirLock lock(dir);
-    for (std::string_view statsName : {kAdversarialFile, kCooperativeFile}) {
-        const fs::path scratch = dir / MergeScratchName(statsName);
-        const fs::path claimed = dir / ClaimedLogName(statsName);
-        std::error_code ec;
-        const bool hasClaim = fs::exists(claimed, ec);
-        const bool hasScratch = fs::exists(scratch, ec);
-        if (hasClaim && hasScratch) {
-            // The log was claimed only after the new stats file was complete on disk:
-            // finish the poll.
-            RenameFile(scratch, dir / statsName);
-            SyncDir(dir);
-            RemoveQuietly(claimed);
-        } else if (hasClaim) {
-            RemoveQuietly(claimed); // the stats file already holds this game
-        } else if (hasScratch) {
-            RemoveQuietly(scratch); // the log is still in place and will be read again
-        }
-    }
-    // A ranking or pruning writes "work.dat" and renames it over the stats file: a
-    // leftover one was never put in place.
-    RemoveQuietly(dir / kWorkFile);
 }
 
 } // namespace sk

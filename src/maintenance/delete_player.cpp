@@ -2,12 +2,13 @@
 #include "maintenance/delete_player.h"
 
 #include "store/crash_point.h"
-#include "store/game_type.h"
+#include "store/game_folder.h"
 #include "store/stats_file.h"
 
 namespace sk {
 
 std::optional<int> Delete_Player(const std::filesystem::path& statsFile, std::optional<std::string_view> name) {
+    const FolderWork folder(FolderOf(statsFile));
     std::optional<StatsImage> image = LoadStats(statsFile);
     if (!image) return std::nullopt;
     if (!name) return 0;
@@ -29,11 +30,11 @@ std::optional<int> Delete_Player(const std::filesystem::path& statsFile, std::op
     image->RequireWhole();
     if (deleted == 0) return 0; // the file would come back byte for byte as it is
 
-    ScratchFile work(FolderOf(statsFile) / kWorkFile, image->mode);
+    ScratchFile work(statsFile);
     work.Write(std::span<const TPlayerRec>(image->records));
     work.Commit();
-    CrashPoint("delete: work.dat written");
-    work.RenameOver(statsFile);
+    CrashPoint("delete: new file written");
+    work.RenameOver();
     CrashPoint("delete: stats file replaced");
     return deleted;
 }

@@ -17,7 +17,7 @@ namespace sk {
 // happens, nothing is shown); otherwise the number of records deleted. Without a name
 // (nothing selected in the list) the file is opened and closed unchanged.
 //
-// The change is atomic: the new file is written beside the old one through "work.dat",
+// The change is atomic: the new file is written to a scratch file beside the old one,
 // flushed and renamed into place. A damaged file (a trailing partial record) therefore
 // fails with "Read beyond end of file" before anything changed, where deleting record by
 // record would have blanked the matches and then failed part way.

@@ -1,4 +1,4 @@
-// Pruning a stats file through "work.dat".
+// Pruning a stats file through a scratch file beside it.
 #include "maintenance/prune_players.h"
 
 #include <algorithm>
@@ -9,7 +9,7 @@
 
 #include "ranking/throttled_progress.h"
 #include "store/crash_point.h"
-#include "store/game_type.h"
+#include "store/game_folder.h"
 #include "store/int_text.h"
 #include "store/stats_file.h"
 
@@ -18,13 +18,14 @@ namespace sk {
 PruneResult Prune_Players(const std::filesystem::path& statsFile, PruneBy by, std::string_view thresholdText,
                           Progress& progress) {
     if (thresholdText.empty()) return {};
+    const FolderWork folder(FolderOf(statsFile));
     const std::optional<StatsImage> image = LoadStats(statsFile);
     if (!image) return {};
 
     const std::size_t n = image->records.size();
     progress.SetPosition(0);
     progress.SetMaximum(static_cast<int>(std::min<std::size_t>(n, std::numeric_limits<int>::max())));
-    ScratchFile work(FolderOf(statsFile) / kWorkFile, image->mode);
+    ScratchFile work(statsFile);
 
     std::vector<TPlayerRec> kept;
     kept.reserve(n);
@@ -42,8 +43,8 @@ PruneResult Prune_Players(const std::filesystem::path& statsFile, PruneBy by, st
 
     work.Write(std::span<const TPlayerRec>(kept));
     work.Commit();
-    CrashPoint("prune: work.dat written");
-    work.RenameOver(statsFile);
+    CrashPoint("prune: new file written");
+    work.RenameOver();
     CrashPoint("prune: stats file replaced");
     return {PruneStatus::Pruned, n, kept.size()};
 }

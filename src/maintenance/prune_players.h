@@ -32,9 +32,9 @@ struct PruneResult {
 // tested, so a file without records never converts it (and is still rewritten, empty).
 // An invalid text with records raises "'<text>' is not a valid integer value".
 //
-// The kept records go to "work.dat" beside the stats file, which is flushed and renamed
-// over it: any failure (the threshold, a damaged file, a full disk) leaves the stats file
-// exactly as it was and removes "work.dat".
+// The kept records go to a scratch file beside the stats file, which is flushed and
+// renamed over it: any failure (the threshold, a damaged file, a full disk) leaves the
+// stats file exactly as it was and leaves no scratch file.
 //
 // Progress: SetPosition(0), SetMaximum(record count), then the position advances per
 // record, with Breathe() about every 20 ms.

@@ -1,6 +1,7 @@
 // Removing a stats file.
 #include "maintenance/remove_stats_file.h"
 
+#include "store/game_folder.h"
 #include "store/stats_file.h"
 
 namespace sk {
@@ -14,6 +15,7 @@ std::string RemoveStatsFileNotice(std::string_view gameType) {
 }
 
 void Delete_Stats_File(const std::filesystem::path& statsFile) {
+    const FolderWork folder(FolderOf(statsFile));
     RemoveQuietly(statsFile);
 }
 

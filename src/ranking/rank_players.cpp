@@ -1,4 +1,4 @@
-// The ranking pass over a stats file, through "work.dat".
+// The ranking pass over a stats file, through a scratch file beside it.
 #include "ranking/rank_players.h"
 
 #include <algorithm>
@@ -8,7 +8,7 @@
 
 #include "ranking/throttled_progress.h"
 #include "store/crash_point.h"
-#include "store/game_type.h"
+#include "store/game_folder.h"
 #include "store/skill.h"
 
 namespace sk {
@@ -90,7 +90,8 @@ std::vector<TPlayerRec> RankRecords(std::span<const TPlayerRec> records) {
 std::vector<TPlayerRec> Rank_Players(const std::filesystem::path& statsFile, const StatsImage& image,
                                      Progress& progress) {
     progress.SetMaximum(ProgressValue(image.records.size()));
-    ScratchFile work(FolderOf(statsFile) / kWorkFile, image.mode);
+    const FolderWork folder(FolderOf(statsFile));
+    ScratchFile work(statsFile);
 
     const std::vector<std::uint64_t> keys = SortedKeys(image.records);
     // A trailing partial record is where a record-by-record read would have failed,
@@ -115,13 +116,14 @@ std::vector<TPlayerRec> Rank_Players(const std::filesystem::path& statsFile, con
     bar.Finish();
 
     work.Commit();
-    CrashPoint("rank: work.dat written");
-    work.RenameOver(statsFile);
+    CrashPoint("rank: new file written");
+    work.RenameOver();
     CrashPoint("rank: stats file replaced");
     return ranked;
 }
 
 std::optional<std::vector<TPlayerRec>> Rank_Players(const std::filesystem::path& statsFile, Progress& progress) {
+    const FolderWork folder(FolderOf(statsFile));
     const std::optional<StatsImage> image = LoadStats(statsFile);
     if (!image) return std::nullopt;
     return Rank_Players(statsFile, *image, progress);

@@ -3,8 +3,8 @@
 // Every record with a Name comes back, whatever its SkillPoints (the whole int32 range
 // is ranked), highest first, ties in their stored order; deleted records are dropped.
 // Each record keeps the bytes it was read with, except for what Recompute_Skill derives.
-// The new file is written to "work.dat" beside the stats file, flushed and renamed over
-// it, so a failure at any step leaves the stats file exactly as it was and no "work.dat".
+// The new file is written to a scratch file beside the stats file, flushed and renamed
+// over it, so a failure at any step leaves the stats file exactly as it was.
 #pragma once
 
 #include <filesystem>
@@ -24,7 +24,8 @@ namespace sk {
 std::vector<TPlayerRec> RankRecords(std::span<const TPlayerRec> records);
 
 // Ranks a stats file that the caller's tested open has already read (LoadStats) and
-// writes the ranking over it. Returns the ranking as now stored (the caller's RankBuf).
+// writes the ranking over it. The caller holds the folder's FolderWork from before that
+// read, so that no other process replaces the file in between. Returns the ranking as now stored (the caller's RankBuf).
 // Progress: SetMaximum(record count), then positions that follow each ranked record's
 // former place (index + 1), with Breathe() about every 20 ms. Raises the file error,
 // "Read beyond end of file" for a damaged file, "Division by zero" for a damaged record.

@@ -12,6 +12,7 @@
 #include "store/arith.h"
 #include "store/crash_point.h"
 #include "store/error.h"
+#include "store/game_folder.h"
 #include "store/stats_file.h"
 
 namespace sk {
@@ -22,52 +23,50 @@ namespace fs = std::filesystem;
 // An empty name names no file; the message is the one users of the program know.
 constexpr const char* kNoFileName = "I/O error 105";
 
-struct PageTarget {
-    fs::path path;      // where the page ends up (a link is followed to its file)
-    mode_t mode = 0666; // an existing page keeps its permissions
-};
-
-// Checks what creating the page for writing would check, without touching an existing
-// page: it must be a file this process may write. A missing page is fine here; a
-// missing folder shows when the scratch file is created beside it.
-PageTarget ProbePage(const fs::path& page) {
-    if (page.empty()) throw StatsError(kNoFileName);
-    PageTarget target{page};
+fs::path Canonical(const fs::path& p) {
     std::error_code ec;
-    if (fs::is_symlink(page, ec)) {
-        const fs::path resolved = fs::weakly_canonical(page, ec);
-        if (!ec) target.path = resolved;
-    }
-    struct stat st {};
-    if (::stat(target.path.c_str(), &st) != 0) {
-        if (errno != ENOENT) RaiseFileError(errno, target.path);
-    } else {
-        if (S_ISDIR(st.st_mode)) RaiseFileError(EISDIR, target.path);
-        // O_NONBLOCK: a fifo under that name must not hang the export.
-        UniqueFd fd(::open(target.path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        if (!fd.Valid()) RaiseFileError(errno, target.path);
-        target.mode = st.st_mode & 07777;
-    }
-    if (!target.path.has_filename()) RaiseFileError(EISDIR, target.path);
-    return target;
+    fs::path c = fs::weakly_canonical(p, ec);
+    return ec ? p : c;
 }
 
-fs::path ScratchBeside(const fs::path& page) {
-    fs::path scratch = page;
-    scratch += ".saving";
-    return scratch;
+std::string Shown(const fs::path& p) { return "\"" + p.filename().string() + "\""; }
+
+// Checks what creating the page for writing would check, without touching an existing
+// page: it must be a regular file this process may write, and none of the files the
+// program keeps in the game folder (a page over "stats.log" would end its players, one
+// over "RSResults0.log" a game). A missing page is fine here; a missing folder shows when
+// the scratch file is created beside it. Returns the file that is replaced (a link is
+// followed to its file).
+fs::path ProbePage(const fs::path& page, const fs::path& gameFolder) {
+    if (page.empty()) throw StatsError(kNoFileName);
+    const fs::path target = FollowLinks(page);
+    if (!target.has_filename()) RaiseFileError(EISDIR, target);
+    const fs::path where = Canonical(target);
+    if (where.parent_path() == Canonical(gameFolder) && IsFolderOwnFile(where.filename().native()))
+        throw StatsError(Shown(where) + " is one of the stats recorder's own files. " + kPageNotCreated);
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0) {
+        if (errno != ENOENT) RaiseFileError(errno, target);
+        return target;
+    }
+    if (S_ISDIR(st.st_mode)) RaiseFileError(EISDIR, target);
+    if (!S_ISREG(st.st_mode)) throw StatsError(Shown(target) + " is not a regular file. " + kPageNotCreated);
+    UniqueFd fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.Valid()) RaiseFileError(errno, target);
+    return target;
 }
 
 } // namespace
 
 ExportStatus ExportPage(const ExportRequest& request, Progress& progress, std::vector<TPlayerRec>* ranking) {
+    const fs::path gameFolder = FolderOf(request.statsFile);
+    const FolderWork folder(gameFolder);
     const std::optional<StatsImage> image = LoadStats(request.statsFile);
     if (!image) return ExportStatus::NoStatsFile;
     progress.Breathe();
 
     const std::string comment = ReportCommentOf(request.comment);
-    const PageTarget target = ProbePage(request.pageFile);
-    ScratchFile page(ScratchBeside(target.path), target.mode);
+    ScratchFile page(ProbePage(request.pageFile, gameFolder));
 
     std::vector<TPlayerRec> ranked = Rank_Players(request.statsFile, *image, progress);
 
@@ -90,7 +89,7 @@ ExportStatus ExportPage(const ExportRequest& request, Progress& progress, std::v
     page.Write(out);
     page.Commit();
     CrashPoint("export: page written");
-    page.RenameOver(target.path);
+    page.RenameOver();
     CrashPoint("export: page replaced");
 
     if (ranking) *ranking = std::move(ranked);

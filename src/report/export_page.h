@@ -4,7 +4,8 @@
 // a quiet status, the page untouched), then the page file (so an empty or bad page name
 // fails only once the stats file was found), then the ranking pass, then the page. The
 // page is written to a scratch file beside it, flushed and renamed into place, so a
-// failure at any step leaves an existing page exactly as it was and creates none.
+// failure at any step leaves an existing page exactly as it was and creates none. The
+// whole export holds the game folder's lock (store/game_folder.h).
 #pragma once
 
 #include <filesystem>
@@ -31,12 +32,15 @@ enum class ExportStatus {
 
 inline constexpr const char* kNoStatsFileMessage = " .log file not found.  HTML file was NOT created.";
 inline constexpr const char* kExportDoneMessage = "Your HTML File was created successfully.";
+inline constexpr const char* kPageNotCreated = "HTML file was NOT created.";
 
 // Progress: Breathe() once after the stats file was found, then the ranking pass's bar
 // (see Rank_Players). `ranking`, if given, receives the ranking as stored. Everything
 // else raises StatsError with the message the user is shown: "I/O error 105" for an
 // empty page name, "Invalid filename" for a folder that is not there, "File access
-// denied" for a page or folder that may not be written, and the ranking pass's errors.
+// denied" for a page or folder that may not be written, a refusal of a page name that is
+// one of the game folder's own files or an existing file that is not a regular file, and
+// the ranking pass's errors.
 ExportStatus ExportPage(const ExportRequest& request, Progress& progress, std::vector<TPlayerRec>* ranking = nullptr);
 
 } // namespace sk

@@ -1,11 +1,15 @@
 #include "store/stats_file.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <utility>
 
 #include "store/crash_point.h"
@@ -65,7 +69,6 @@ std::optional<StatsImage> LoadStats(const fs::path& file, int* openErr) {
     }
 
     StatsImage image;
-    image.mode = st.st_mode & 07777;
     // Read straight into the record array; the file may have grown or shrunk since fstat.
     const auto size = static_cast<std::size_t>(st.st_size);
     image.records.resize(size / kRecSize);
@@ -102,26 +105,75 @@ std::optional<StatsImage> LoadStats(const fs::path& file, int* openErr) {
     return image;
 }
 
-ScratchFile::ScratchFile(fs::path path, mode_t mode) : path_(std::move(path)) {
-    fd_ = UniqueFd(::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!fd_.Valid()) RaiseFileError(errno, path_);
-    // A rewritten file keeps the permissions of the one it replaces.
-    if (mode != 0666) (void)::fchmod(fd_.Get(), mode);
+std::string NewScratchId() {
+    std::uint64_t bits = 0;
+    if (::getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits)) {
+        // No entropy to be had: the process and the clock still make the name unique here.
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        bits = (static_cast<std::uint64_t>(::getpid()) << 40) ^ static_cast<std::uint64_t>(now.tv_nsec) ^
+               (static_cast<std::uint64_t>(now.tv_sec) << 20);
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(bits));
+    return text;
+}
+
+fs::path ScratchName(const fs::path& target, std::string_view id, std::string_view kind) {
+    fs::path name = target;
+    name += ".skirmora-";
+    name += std::string(id);
+    name += ".";
+    name += std::string(kind);
+    return name;
+}
+
+fs::path FollowLinks(const fs::path& file) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(file, ec))) return file;
+    fs::path resolved = fs::weakly_canonical(file, ec);
+    return ec ? file : resolved;
+}
+
+ScratchFile::ScratchFile(const fs::path& target, std::string_view id)
+    : target_(FollowLinks(target)), id_(id.empty() ? NewScratchId() : std::string(id)) {
+    const fs::path dir = FolderOf(target_);
+    // 0666 less the umask, as a newly created file gets it.
+    fd_ = UniqueFd(::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    if (!fd_.Valid()) {
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) RaiseFileError(errno, target_);
+        // No unnamed files here: the name is made exclusively, so a planted file or link
+        // under it makes the creation fail rather than be followed.
+        name_ = NameOf("new");
+        fd_ = UniqueFd(::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (!fd_.Valid()) {
+            const int err = errno;
+            name_.clear();
+            RaiseFileError(err, target_);
+        }
+    }
+    struct stat old {};
+    if (::stat(target_.c_str(), &old) == 0) {
+        // Owner first: changing it clears the set-user-ID and set-group-ID bits.
+        struct stat now {};
+        if (::fstat(fd_.Get(), &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid))
+            (void)::fchown(fd_.Get(), old.st_uid, old.st_gid);
+        (void)::fchmod(fd_.Get(), old.st_mode & 07777);
+    }
 }
 
 ScratchFile::~ScratchFile() {
-    if (!placed_) {
-        fd_ = UniqueFd();
-        ::unlink(path_.c_str());
-    }
+    if (!placed_ && !name_.empty()) ::unlink(name_.c_str());
 }
+
+fs::path ScratchFile::NameOf(std::string_view kind) const { return ScratchName(target_, id_, kind); }
 
 void ScratchFile::WriteAll(const char* p, std::size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd_.Get(), p, size);
         if (n < 0) {
             if (errno == EINTR) continue;
-            RaiseFileError(errno, path_);
+            RaiseFileError(errno, target_);
         }
         if (n == 0) RaiseDiskFull();
         p += n;
@@ -139,25 +191,43 @@ void ScratchFile::Write(const void* data, std::size_t size) {
 }
 
 void ScratchFile::Commit() {
-    if (!fd_.Valid()) return;
+    if (committed_) return;
     CrashPoint("scratch: before flush");
-    if (::fsync(fd_.Get()) != 0) RaiseFileError(errno, path_);
-    const int fd = fd_.Release();
-    if (::close(fd) != 0 && errno != EINTR) RaiseFileError(errno, path_);
+    if (::fsync(fd_.Get()) != 0) RaiseFileError(errno, target_);
+    committed_ = true;
 }
 
-void ScratchFile::RenameOver(const fs::path& target) {
+const fs::path& ScratchFile::Name(std::string_view kind) {
     Commit();
-    RenameFile(path_, target);
-    placed_ = true;
-    SyncDir(FolderOf(target));
+    const fs::path name = NameOf(kind);
+    if (name_.empty()) {
+        // Linking an unnamed file by its descriptor needs CAP_DAC_READ_SEARCH; its
+        // /proc entry does not. Neither follows a link planted at the new name.
+        if (::linkat(fd_.Get(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) != 0) {
+            const std::string self = "/proc/self/fd/" + std::to_string(fd_.Get());
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
+                RaiseFileError(errno, target_);
+        }
+    } else if (name != name_) {
+        RenameFile(name_, name);
+    }
+    name_ = name;
+    return name_;
 }
 
-void ReplaceStatsFile(const fs::path& target, const fs::path& scratch, const StatsImage& image) {
-    ScratchFile out(scratch, image.mode);
+void ScratchFile::RenameOver() {
+    if (name_.empty()) Name("new");
+    RenameFile(name_, target_);
+    placed_ = true;
+    fd_ = UniqueFd();
+    SyncDir(FolderOf(target_));
+}
+
+void ReplaceStatsFile(const fs::path& target, const StatsImage& image) {
+    ScratchFile out(target);
     out.Write(std::span<const TPlayerRec>(image.records));
     out.Write(image.tail);
-    out.RenameOver(target);
+    out.RenameOver();
 }
 
 void RenameFile(const fs::path& from, const fs::path& to) {

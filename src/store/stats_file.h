@@ -47,7 +47,6 @@ private:
 struct StatsImage {
     std::vector<TPlayerRec> records; // the complete records, in file order
     std::string tail;                // trailing bytes that make no whole record (a damaged file)
-    mode_t mode = 0666;              // permission bits, kept by a rewrite
 
     [[nodiscard]] bool HasPartialRecord() const { return !tail.empty(); }
     // Reading such a file to its end fails on the trailing bytes.
@@ -62,11 +61,22 @@ std::optional<StatsImage> LoadStats(const fs::path& file, int* openErr = nullptr
 // Reads everything from an open descriptor; raising.
 std::string ReadAll(int fd, const fs::path& name);
 
-// A scratch file that is removed again unless it was committed and renamed into place.
+// The new contents of one file, written beside it and put in its place in one rename.
+//
+// The scratch file belongs to the one operation that made it: it is created unnamed
+// (O_TMPFILE), so no other process can see, write, rename or delete it and a crash
+// leaves nothing behind. It gets a name only when it is placed, or earlier when a
+// protocol needs it on disk under a name (the poll's claim). Such names are unique,
+// "<target>.skirmora-<id>.<kind>", and are made without following links. Where the file
+// system has no unnamed files, it is created under that name at once, exclusively.
+//
+// A file that is a symbolic link stays one: the file it points to is replaced, from a
+// scratch file beside that file. The new file keeps the owner, group (where this
+// process may set them) and exact mode of the one it replaces.
 class ScratchFile {
 public:
-    // Creates (or empties) the file, raising.
-    ScratchFile(fs::path path, mode_t mode);
+    // Raising; `id` names this operation's scratch files (NewScratchId()).
+    explicit ScratchFile(const fs::path& target, std::string_view id = {});
     ScratchFile(const ScratchFile&) = delete;
     ScratchFile& operator=(const ScratchFile&) = delete;
     ~ScratchFile();
@@ -74,20 +84,38 @@ public:
     void Write(const void* data, std::size_t size); // raising; a short write is "Disk full"
     void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
     void Write(std::span<const TPlayerRec> recs) { Write(recs.data(), recs.size_bytes()); }
-    void Commit();                     // flushes to disk and closes, raising
-    void RenameOver(const fs::path& target); // commits if needed, renames, syncs the folder
-    [[nodiscard]] const fs::path& Path() const { return path_; }
+    void Commit(); // flushes to disk, raising
+    // Commits and gives the file its name of `kind` beside the target, raising.
+    const fs::path& Name(std::string_view kind);
+    // Commits, names it if needed, renames it over the target and flushes the folder.
+    void RenameOver();
+    // The file that is replaced: the target with its links followed.
+    [[nodiscard]] const fs::path& Target() const { return target_; }
 
 private:
     void WriteAll(const char* p, std::size_t size);
+    [[nodiscard]] fs::path NameOf(std::string_view kind) const;
 
-    fs::path path_;
+    fs::path target_;
+    std::string id_;
+    fs::path name_; // empty while unnamed
     UniqueFd fd_;
+    bool committed_ = false;
     bool placed_ = false;
 };
 
-// Writes records (and any trailing bytes) to `scratch`, then renames it over `target`.
-void ReplaceStatsFile(const fs::path& target, const fs::path& scratch, const StatsImage& image);
+// A fresh identity for one operation's scratch files: 16 hexadecimal digits.
+std::string NewScratchId();
+
+// The scratch name of `kind` that operation `id` gives a file beside `target`.
+fs::path ScratchName(const fs::path& target, std::string_view id, std::string_view kind);
+
+// `file` with its symbolic links followed (a dangling link to where it points); `file`
+// itself when it is no link.
+fs::path FollowLinks(const fs::path& file);
+
+// Writes records (and any trailing bytes) to a scratch file and renames it over `target`.
+void ReplaceStatsFile(const fs::path& target, const StatsImage& image);
 
 // Raising rename and folder flush.
 void RenameFile(const fs::path& from, const fs::path& to);

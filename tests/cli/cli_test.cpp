@@ -40,7 +40,9 @@ TEST(Cli, ErrorsAndUsage) {
     dir.Write("RSResults0.log", test::ResultsLogText("Adversarial", {{"1", "Ace", "lots"}}));
     std::string out;
     EXPECT_EQ(RunCommand(Cli(dir, "poll 2>&1"), &out), 1);
-    EXPECT_EQ(out, "skirmora-stats-cli: 'lots' is not a valid integer value\n");
+    EXPECT_TRUE(out.starts_with("skirmora-stats-cli: 'lots' is not a valid integer value. The results log was "
+                                "kept as RSResults0-rejected-"))
+        << out;
     dir.Write("stats.log", std::string(100, 'x'));
     EXPECT_EQ(RunCommand(Cli(dir, "list Adversarial 2>&1"), &out), 1);
     EXPECT_EQ(out, "skirmora-stats-cli: Read beyond end of file\n");

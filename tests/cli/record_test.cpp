@@ -26,6 +26,7 @@ struct Recorder {
         pid = fork();
         if (pid == 0) {
             dup2(fds[1], STDOUT_FILENO);
+            dup2(fds[1], STDERR_FILENO);
             close(fds[0]);
             execl(SKIRMORA_CLI, SKIRMORA_CLI, "-C", dir.Path().c_str(), "record", static_cast<char*>(nullptr));
             _exit(127);
@@ -79,10 +80,30 @@ TEST(Record, MergesLogsAsTheyArriveAndStopsOnSigterm) {
     EXPECT_EQ(dir.Files(), (std::vector<std::string>{"coop_stats.log", "stats.log"}));
 }
 
-TEST(Record, AnErrorStopsItWithStatusOne) {
+// A log it cannot merge is set aside with one line on stderr, and the next game is merged.
+TEST(Record, SetsABadLogAsideAndGoesOn) {
     test::TestDir dir;
     Recorder rec(dir);
     GameWrites(dir, test::ResultsLogText("Adversarial", {{"1", "Ace", "three"}}));
+    ASSERT_TRUE(Eventually([&] { return !dir.Exists("RSResults0.log"); }));
+    GameWrites(dir, test::ResultsLogText("Adversarial", {{"1", "Ace", "3"}}));
+    ASSERT_TRUE(Eventually([&] { return dir.Exists("stats.log"); }));
+    std::string printed;
+    EXPECT_EQ(rec.Stop(SIGTERM, &printed), 0);
+    EXPECT_NE(printed.find("'three' is not a valid integer value. The results log was kept as RSResults0-rejected-"),
+              std::string::npos)
+        << printed;
+    EXPECT_EQ(dir.ReadRecords("stats.log").at(0).Kills, 3);
+    ASSERT_EQ(dir.Files().size(), 2u);
+    EXPECT_TRUE(dir.Files()[0].starts_with("RSResults0-rejected-"));
+}
+
+// An error of the stats file stops it: nothing it could do would be right.
+TEST(Record, AStatsFileErrorStopsItWithStatusOne) {
+    test::TestDir dir;
+    dir.WriteRecords("stats.log", {test::Rec("Ace", 1, 0, 1)}, std::string(10, 'x'));
+    Recorder rec(dir);
+    GameWrites(dir, test::ResultsLogText("Adversarial", {{"1", "New", "3"}}));
     int status = 0;
     ASSERT_TRUE(Eventually([&] { return waitpid(rec.pid, &status, WNOHANG) == rec.pid; }));
     EXPECT_TRUE(WIFEXITED(status));

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
+#include <ctime>
+#include <filesystem>
 #include <ostream>
 
 #include "intake/poll.h"
@@ -22,6 +25,7 @@ using test::GameResult;
 using test::Rec;
 using test::ResultsLogText;
 using test::TestDir;
+namespace fs = std::filesystem;
 
 std::string PollError(const TestDir& dir) {
     try {
@@ -112,18 +116,39 @@ void PrintTo(const Refusal& r, std::ostream* os) { *os << r.what; }
 
 class PollRefuses : public ::testing::TestWithParam<Refusal> {};
 
-// All or nothing: a poll that fails merges no block and leaves the log where it was.
-TEST_P(PollRefuses, AndChangesNothing) {
+// The one file whose name starts with `prefix`, or "" when there is not exactly one.
+std::string OnlyFileStartingWith(const TestDir& dir, const std::string& prefix) {
+    std::string found;
+    int count = 0;
+    for (const std::string& name : dir.Files()) {
+        if (name.starts_with(prefix)) {
+            found = name;
+            ++count;
+        }
+    }
+    return count == 1 ? found : "";
+}
+
+// All or nothing: a log that cannot be merged merges no block; it is set aside under a
+// name of its own, byte for byte, and the next game is merged as usual.
+TEST_P(PollRefuses, AndSetsTheLogAside) {
     TestDir dir;
     dir.WriteRecords("stats.log", {Rec("Ace", 1, 0, 1, 10, 0, 0, 10, 110)});
     dir.Write("RSResults0.log", GetParam().log);
     const std::string stats = dir.Read("stats.log");
-    EXPECT_EQ(PollError(dir), GetParam().message);
+    const PollResult r = Read_Results(dir.Path());
+    EXPECT_FALSE(r.logRead);
+    const std::string kept = OnlyFileStartingWith(dir, "RSResults0-rejected-");
+    ASSERT_EQ(kept.size(), std::string("RSResults0-rejected-20261217-013000.log").size()) << kept;
+    EXPECT_EQ(r.rejected, GetParam().message + ". The results log was kept as " + kept + ".");
+    EXPECT_EQ(dir.Read(kept), GetParam().log);
     EXPECT_EQ(dir.Read("stats.log"), stats);
-    EXPECT_EQ(dir.Read("RSResults0.log"), GetParam().log);
-    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"RSResults0.log", "stats.log"}));
-    // The same log fails the same way again.
-    EXPECT_EQ(PollError(dir), GetParam().message);
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{kept, "stats.log"}));
+
+    dir.Write("RSResults0.log", ResultsLogText("Adversarial", {{"1", "Ace", "2"}}));
+    EXPECT_EQ(Read_Results(dir.Path()).players, 1);
+    EXPECT_EQ(dir.ReadRecords("stats.log")[0].Kills, 3);
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{kept, "stats.log"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -143,6 +168,52 @@ INSTANTIATE_TEST_SUITE_P(
         for (char& c : n) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
         return n;
     });
+
+// Two logs set aside in the same second: the second name gets "-2", and neither is lost.
+TEST(Poll, SetAsideNamesNeverReplaceEachOther) {
+    TestDir dir;
+    const std::string bad = ResultsLogText("Adversarial", {{"1", "Ace", "x"}});
+    // Whatever second the poll falls in, its plain name is taken already.
+    char stamp[32];
+    std::vector<std::string> taken;
+    for (std::time_t t = std::time(nullptr), end = t + 30; t < end; ++t) {
+        std::tm local{};
+        localtime_r(&t, &local);
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+        taken.push_back(std::string("RSResults0-rejected-") + stamp + ".log");
+        dir.Write(taken.back(), "earlier");
+    }
+    dir.Write("RSResults0.log", bad);
+    const std::string message = Read_Results(dir.Path()).rejected;
+    const std::size_t at = message.find("RSResults0-rejected-");
+    ASSERT_NE(at, std::string::npos) << message;
+    const std::string kept = message.substr(at, message.size() - at - 1);
+    EXPECT_TRUE(kept.ends_with("-2.log")) << kept;
+    EXPECT_EQ(dir.Read(kept), bad);
+    for (const std::string& name : taken)
+        EXPECT_EQ(dir.Read(name), "earlier");
+}
+
+// A fifo, a folder or a link to a device under the log's name is reported, never read
+// (a fifo would hang the poll, /dev/zero would never end) and left where it is.
+TEST(Poll, ReportsALogThatIsNoRegularFile) {
+    for (const char* kind : {"fifo", "folder", "device link"}) {
+        TestDir dir;
+        const fs::path log = dir / "RSResults0.log";
+        const std::string k = kind;
+        if (k == "fifo") {
+            ASSERT_EQ(mkfifo(log.c_str(), 0644), 0);
+        } else if (k == "folder") {
+            fs::create_directory(log);
+        } else {
+            fs::create_symlink("/dev/zero", log);
+        }
+        const PollResult r = Read_Results(dir.Path());
+        EXPECT_FALSE(r.logRead) << kind;
+        EXPECT_EQ(r.notAFile, "RSResults0.log is not a regular file; it is left where it is.") << kind;
+        EXPECT_EQ(dir.Files(), std::vector<std::string>{"RSResults0.log"}) << kind;
+    }
+}
 
 TEST(Poll, DamagedStatsFile) {
     TestDir dir;
@@ -171,15 +242,15 @@ TEST(Poll, ZeroGamesFromADamagedRecordIsDivisionByZero) {
 }
 
 // Root ignores permission bits, so the read-only cases run the poll as an unprivileged
-// user in a child process. Returns the poll's message.
-std::string PollAsNobody(const TestDir& dir) {
+// user in a child process. Returns what `what` returns there.
+std::string AsNobody(const std::function<std::string()>& what) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return "pipe failed";
     const pid_t pid = fork();
     if (pid == 0) {
         close(pipeFds[0]);
         std::string msg = "could not drop privileges";
-        if (setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0) msg = PollError(dir);
+        if (setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0) msg = what();
         (void)!write(pipeFds[1], msg.data(), msg.size());
         _exit(0);
     }
@@ -191,6 +262,36 @@ std::string PollAsNobody(const TestDir& dir) {
     close(pipeFds[0]);
     waitpid(pid, nullptr, 0);
     return msg;
+}
+
+std::string PollAsNobody(const TestDir& dir) {
+    return AsNobody([&] { return PollError(dir); });
+}
+
+// Another user's log gets no lease: it counts as finished once its size and time have
+// stood still for a whole second, measured to the nanosecond. A log written 0.3 s ago
+// whose second has just turned over must still wait.
+TEST(Poll, WithoutALeaseALogMustHaveSettledForASecond) {
+    TestDir dir;
+    chmod(dir.Path().c_str(), 0777);
+    dir.Write("RSResults0.log", ResultsLogText("Adversarial", {{"1", "Ace", "2"}}));
+    const auto setAge = [&](long ms) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        long long ns = static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec - ms * 1'000'000LL;
+        const timespec t{static_cast<time_t>(ns / 1'000'000'000LL), static_cast<long>(ns % 1'000'000'000LL)};
+        const timespec both[2] = {t, t};
+        ASSERT_EQ(utimensat(AT_FDCWD, (dir / "RSResults0.log").c_str(), both, 0), 0);
+    };
+    const auto poll = [&] {
+        return AsNobody([&] { return Read_Results(dir.Path()).logRead ? std::string("read") : std::string("left"); });
+    };
+    setAge(300);
+    EXPECT_EQ(poll(), "left");
+    EXPECT_TRUE(dir.Exists("RSResults0.log"));
+    setAge(1100);
+    EXPECT_EQ(poll(), "read");
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{"stats.log"});
 }
 
 TEST(Poll, ReadOnlyStatsFileOrFolderIsAccessDenied) {
@@ -237,31 +338,48 @@ TEST(Poll, KeepsTheFileModeOfTheStatsFile) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
-// What a crash leaves behind at each step, and what recovery makes of it.
+// What a crash leaves behind at each step, and what recovery makes of it. A claim is
+// finished only with the scratch file of its own poll: after a second crash the folder
+// can hold one poll's claim beside another poll's scratch file.
 TEST(Recovery, FinishesOrUndoesAnInterruptedPoll) {
     const std::string oldStats = test::RecordBytes(Rec("Ace", 1));
     const std::string newStats = test::RecordBytes(Rec("Ace", 3));
+    const std::string otherStats = test::RecordBytes(Rec("Ace", 9));
     const std::string log = ResultsLogText("Adversarial", {{"1", "Ace", "2"}});
+    const std::string a = "stats.log.skirmora-00000000000000aa";
+    const std::string b = "stats.log.skirmora-00000000000000bb";
     struct Case {
-        bool logInPlace, scratch, claimed;
+        const char* what;
+        std::string stats;
+        std::vector<std::pair<std::string, std::string>> left; // name, bytes
         std::string statsAfter;
-        bool logAfter;
     };
-    for (const Case& c : {Case{true, true, false, oldStats, true},   // killed before the claim
-                          Case{false, true, true, newStats, false},  // claimed, not yet renamed
-                          Case{false, false, true, newStats, false}}) { // renamed, claim not removed
+    const std::vector<Case> cases = {
+        {"killed before the claim", oldStats, {{"RSResults0.log", log}, {a + ".merge", newStats}}, oldStats},
+        {"claimed, not yet renamed", oldStats, {{a + ".claimed", log}, {a + ".merge", newStats}}, newStats},
+        {"renamed, claim not removed", newStats, {{a + ".claimed", log}}, newStats},
+        {"one poll's claim beside another's scratch file", newStats,
+         {{a + ".claimed", log}, {b + ".merge", otherStats}, {"RSResults0.log", log}}, newStats},
+        {"a scratch file never put in place", oldStats, {{"stats.log.skirmora-0123456789abcdef.new", newStats}},
+         oldStats},
+        {"earlier naming: claimed, not yet renamed", oldStats,
+         {{"stats.log.claimed", log}, {"stats.log.merge", newStats}, {"work.dat", "leftover"}}, newStats},
+        {"earlier naming: killed before the claim", oldStats,
+         {{"RSResults0.log", log}, {"stats.log.merge", newStats}}, oldStats},
+    };
+    for (const Case& c : cases) {
         TestDir dir;
-        dir.Write("stats.log", c.claimed && !c.scratch ? newStats : oldStats);
-        if (c.logInPlace) dir.Write("RSResults0.log", log);
-        if (c.scratch) dir.Write("stats.log.merge", newStats);
-        if (c.claimed) dir.Write("stats.log.claimed", log);
-        dir.Write("work.dat", "leftover");
+        dir.Write("stats.log", c.stats);
+        bool logInPlace = false;
+        for (const auto& [name, bytes] : c.left) {
+            dir.Write(name, bytes);
+            logInPlace |= name == "RSResults0.log";
+        }
         RecoverInterrupted(dir.Path());
-        EXPECT_EQ(dir.Read("stats.log"), c.statsAfter);
-        EXPECT_EQ(dir.Exists("RSResults0.log"), c.logAfter);
-        EXPECT_FALSE(dir.Exists("stats.log.merge"));
-        EXPECT_FALSE(dir.Exists("stats.log.claimed"));
-        EXPECT_FALSE(dir.Exists("work.dat"));
+        EXPECT_EQ(dir.Read("stats.log"), c.statsAfter) << c.what;
+        std::vector<std::string> expected{"stats.log"};
+        if (logInPlace) expected.insert(expected.begin(), "RSResults0.log");
+        EXPECT_EQ(dir.Files(), expected) << c.what;
     }
 }
 

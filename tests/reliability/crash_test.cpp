@@ -194,9 +194,9 @@ TEST(CrashTest, EveryKillPointEndsAsTheUninterruptedRun) {
     RecordProperty("kill_points", tried);
     // Each kind of command was stopped at each of its steps.
     for (const char* name :
-         {"poll: new stats file written", "poll: log claimed", "poll: stats file replaced", "rank: work.dat written",
-          "rank: stats file replaced", "delete: work.dat written", "delete: stats file replaced",
-          "prune: work.dat written", "prune: stats file replaced", "export: page written", "export: page replaced",
+         {"poll: log read", "poll: new stats file written", "poll: log claimed", "poll: stats file replaced", "rank: new file written",
+          "rank: stats file replaced", "delete: new file written", "delete: stats file replaced",
+          "prune: new file written", "prune: stats file replaced", "export: page written", "export: page replaced",
           "scratch: half written", "scratch: before flush"})
         EXPECT_GT(byName[name], 0) << name;
 }

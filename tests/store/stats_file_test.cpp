@@ -54,7 +54,7 @@ TEST(ReplaceStatsFile, KeepsTheOldFileWhenTheDiskIsFull) {
         StatsImage image;
         image.records.assign(5, test::Rec("New"));
         try {
-            ReplaceStatsFile(dir / "stats.log", dir / "stats.log.merge", image);
+            ReplaceStatsFile(dir / "stats.log", image);
         } catch (const StatsError& e) {
             _exit(std::string(e.what()) == "Disk full" ? 0 : 2);
         }

@@ -11,7 +11,7 @@ namespace sk::ui {
 
 // The eight the user knows from the window's behaviour, in their order; then those whose
 // handlers would share the pass's files: the recorder would merge into the stats file
-// being ranked, the pruning commands would rewrite it through "work.dat".
+// being ranked, the pruning commands would rewrite it under the pass.
 inline std::vector<QWidget*> RankingPassControls(const Ui::TForm1& ui) {
     return {ui.ComboBox1, ui.ComboBox2, ui.Button1, ui.Button5, ui.Button3, ui.Button4, ui.Button6,
             ui.Edit1,     ui.CheckBox1, ui.Button7, ui.Button8, ui.Edit3,   ui.Edit4};

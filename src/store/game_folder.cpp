@@ -1,0 +1,219 @@
+#include "store/game_folder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "store/crash_point.h"
+#include "store/error.h"
+#include "store/game_type.h"
+#include "store/stats_file.h"
+
+namespace sk {
+namespace {
+
+// The folders this process holds, with how many FolderWork hold each.
+struct HeldLock {
+    dev_t dev;
+    ino_t ino;
+    UniqueFd fd; // closing it lets go of the lock
+    int depth;
+};
+
+std::vector<HeldLock>& Held() {
+    static std::vector<HeldLock> held;
+    return held;
+}
+
+void (*lockWaitHook)() = nullptr;
+
+void Lock(int fd) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return;
+    if (errno != EWOULDBLOCK) return; // a file system without flock: best effort
+    CrashPoint("folder: waiting for lock");
+    if (lockWaitHook) {
+        do {
+            lockWaitHook();
+        } while (::flock(fd, LOCK_EX | LOCK_NB) != 0 && (errno == EWOULDBLOCK || errno == EINTR));
+        return;
+    }
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+// "<base>.skirmora-<16 hex digits>.<kind>", the names of scratch files (ScratchName).
+struct ScratchParts {
+    std::string base;
+    std::string id;
+    std::string kind;
+};
+
+std::optional<ScratchParts> ParseScratch(std::string_view name) {
+    constexpr std::string_view kTag = ".skirmora-";
+    constexpr std::size_t kIdLength = 16;
+    const std::size_t tag = name.rfind(kTag);
+    if (tag == std::string_view::npos || tag == 0) return std::nullopt;
+    const std::string_view rest = name.substr(tag + kTag.size());
+    if (rest.size() < kIdLength + 2 || rest[kIdLength] != '.') return std::nullopt;
+    for (const char c : rest.substr(0, kIdLength)) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
+    }
+    const std::string_view kind = rest.substr(kIdLength + 1);
+    if (kind != "new" && kind != "merge" && kind != "claimed") return std::nullopt;
+    return ScratchParts{std::string(name.substr(0, tag)), std::string(rest.substr(0, kIdLength)), std::string(kind)};
+}
+
+std::vector<std::string> Entries(const fs::path& dir) {
+    std::vector<std::string> names;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return names;
+    while (const dirent* e = ::readdir(d))
+        names.emplace_back(e->d_name);
+    ::closedir(d);
+    return names;
+}
+
+bool Exists(const fs::path& file) {
+    struct stat st {};
+    return ::lstat(file.c_str(), &st) == 0;
+}
+
+// The files of the earlier one-poll-at-a-time naming, which a crash may have left before
+// an upgrade: one claim and one scratch file per stats file, and "work.dat".
+void RecoverOldNames(const fs::path& dir) {
+    for (std::string_view statsName : {kAdversarialFile, kCooperativeFile}) {
+        const fs::path scratch = dir / (std::string(statsName) + ".merge");
+        const fs::path claimed = dir / (std::string(statsName) + ".claimed");
+        const bool hasClaim = Exists(claimed);
+        const bool hasScratch = Exists(scratch);
+        if (hasClaim && hasScratch) {
+            RenameFile(scratch, FollowLinks(dir / statsName));
+            SyncDir(dir);
+            RemoveQuietly(claimed);
+        } else if (hasClaim) {
+            RemoveQuietly(claimed);
+        } else if (hasScratch) {
+            RemoveQuietly(scratch);
+        }
+    }
+    RemoveQuietly(dir / kWorkFile);
+}
+
+void Recover(const fs::path& dir) {
+    RecoverOldNames(dir);
+
+    // Claims, by stats file and poll; merge scratch files likewise. A stats file that is a
+    // link has its scratch files beside the file it points to.
+    std::map<std::string, std::set<std::string>> claims;
+    std::map<std::string, std::map<std::string, fs::path>> merges;
+    const auto scan = [&](const fs::path& folder, std::string_view mergeBase, std::string_view statsName) {
+        for (const std::string& name : Entries(folder)) {
+            const auto parts = ParseScratch(name);
+            if (!parts) continue;
+            if (parts->kind == "new") {
+                // Never renamed into place. Beside a linked stats file, only its own.
+                if (folder == dir || parts->base == mergeBase) RemoveQuietly(folder / name);
+            } else if (parts->kind == "merge" && parts->base == mergeBase) {
+                merges[std::string(statsName)][parts->id] = folder / name;
+            } else if (parts->kind == "claimed" && folder == dir && parts->base == statsName) {
+                claims[std::string(statsName)].insert(parts->id);
+            }
+        }
+    };
+    for (std::string_view statsName : {kAdversarialFile, kCooperativeFile}) {
+        const fs::path target = FollowLinks(dir / statsName);
+        const fs::path folder = FolderOf(target);
+        scan(dir, statsName, statsName); // claims always live here
+        if (target != dir / statsName) scan(folder, target.filename().native(), statsName);
+    }
+
+    bool changed = false;
+    for (std::string_view statsName : {kAdversarialFile, kCooperativeFile}) {
+        auto& ours = merges[std::string(statsName)];
+        for (const std::string& id : claims[std::string(statsName)]) {
+            const fs::path claimed = ClaimedLogName(dir, statsName, id);
+            if (auto it = ours.find(id); it != ours.end()) {
+                // The log was claimed only after this poll's new stats file was complete
+                // on disk: finish the poll.
+                const fs::path target = FollowLinks(dir / statsName);
+                RenameFile(it->second, target);
+                SyncDir(FolderOf(target));
+                ours.erase(it);
+            }
+            // Without its scratch file the claim outlived the rename: the stats file
+            // already holds this game.
+            RemoveQuietly(claimed);
+            changed = true;
+        }
+        // A scratch file without a claim: its log is still in place and will be read again.
+        for (const auto& entry : ours)
+            RemoveQuietly(entry.second);
+    }
+    if (changed) SyncDir(dir);
+}
+
+} // namespace
+
+FolderWork::FolderWork(const fs::path& dir) {
+    UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.Valid()) RaiseFileError(errno, dir / ".");
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0) RaiseFileError(errno, dir / ".");
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+    for (HeldLock& held : Held()) {
+        if (held.dev == dev_ && held.ino == ino_) {
+            ++held.depth;
+            return;
+        }
+    }
+    Lock(fd.Get());
+    Held().push_back({dev_, ino_, std::move(fd), 1});
+    try {
+        Recover(dir);
+    } catch (...) {
+        Held().pop_back();
+        throw;
+    }
+}
+
+FolderWork::~FolderWork() {
+    auto& held = Held();
+    for (auto it = held.begin(); it != held.end(); ++it) {
+        if (it->dev == dev_ && it->ino == ino_) {
+            if (--it->depth == 0) held.erase(it);
+            return;
+        }
+    }
+}
+
+void SetLockWaitHook(void (*hook)()) { lockWaitHook = hook; }
+
+void RecoverInterrupted(const fs::path& dir) { const FolderWork work(dir); }
+
+fs::path ClaimedLogName(const fs::path& dir, std::string_view statsFile, std::string_view id) {
+    return ScratchName(dir / statsFile, id, "claimed");
+}
+
+bool IsFolderOwnFile(std::string_view name) {
+    if (name == kAdversarialFile || name == kCooperativeFile || name == kWorkFile) return true;
+    if (name.size() == 14 && name.starts_with("RSResults") && name[9] >= '0' && name[9] <= '9' &&
+        name.ends_with(".log"))
+        return true;
+    if (name.starts_with("RSResults0-rejected-")) return true;
+    for (std::string_view statsName : {kAdversarialFile, kCooperativeFile}) {
+        if (name == std::string(statsName) + ".merge" || name == std::string(statsName) + ".claimed") return true;
+    }
+    return ParseScratch(name).has_value();
+}
+
+} // namespace sk

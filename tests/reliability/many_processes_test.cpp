@@ -1,0 +1,140 @@
+// The folder as users share it: the headless recorder merges a stream of games while other
+// processes rank, export, prune, delete and list the same folder and the window program
+// starts and stops beside them. The game's writer knows every total; at the end every
+// game counts once, every command succeeded, the file is whole and nothing is left over.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "reliability/cli_run.h"
+#include "support/results_log_writer.h"
+#include "support/test_dir.h"
+
+namespace sk {
+namespace {
+
+using namespace std::chrono_literals;
+using test::CliProcess;
+using test::GameResult;
+using test::TestDir;
+
+struct Totals {
+    int kills = 0;
+    int games = 0;
+    int fired = 0;
+};
+
+// The game: writes each log in three pieces with pauses between them, as a slow writer
+// would, and only once the previous log has been taken.
+void PlayGames(const TestDir& dir, int games, std::map<std::string, Totals>& expected) {
+    const std::vector<std::string> pool = {"Ace", "Vex", "Nova", "Quill", "Wren", "Mole", "Harrier", "Kestrel"};
+    const std::string log = (dir / "RSResults0.log").string();
+    for (int g = 0; g < games; ++g) {
+        for (int i = 0; i < 4000 && dir.Exists("RSResults0.log"); ++i)
+            std::this_thread::sleep_for(2ms);
+        ASSERT_FALSE(dir.Exists("RSResults0.log")) << "game " << g << " was never taken";
+        std::vector<GameResult> results;
+        for (int p = 0; p < 6; ++p) {
+            const std::string& name = pool[static_cast<std::size_t>((g + p * 3) % 8)];
+            const int kills = (g * 7 + p) % 13;
+            const int fired = 10 + (g + p) % 40;
+            results.push_back({std::to_string(p % 4), name, std::to_string(kills), "40", std::to_string(fired), "3"});
+            Totals& t = expected[name];
+            t.kills += kills;
+            t.games += 1;
+            t.fired += fired;
+        }
+        const std::string text = test::ResultsLogText("Adversarial", results);
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        const std::size_t third = text.size() / 3;
+        for (std::size_t at = 0; at < text.size(); at += third) {
+            const std::size_t n = std::min(third, text.size() - at);
+            ASSERT_EQ(::write(fd, text.data() + at, n), static_cast<ssize_t>(n));
+            std::this_thread::sleep_for(3ms);
+        }
+        ::close(fd);
+    }
+    for (int i = 0; i < 4000 && dir.Exists("RSResults0.log"); ++i)
+        std::this_thread::sleep_for(2ms);
+}
+
+TEST(ManyProcesses, EveryGameCountsOnceWhateverRunsBeside) {
+    TestDir dir;
+    CliProcess recorder(dir.Path(), {"record"});
+
+    std::atomic<bool> playing{true};
+    std::atomic<int> failures{0};
+    std::vector<std::string> failed;
+    std::mutex failedMutex;
+    const auto loop = [&](std::vector<std::string> args) {
+        return std::thread([&, args] {
+            while (playing) {
+                const test::CliOutcome r = test::RunCli(dir.Path(), args);
+                // A command before the first game finds no stats file: that is no failure.
+                const bool noFileYet = r.status == 1 && r.output.find(".log file not found") != std::string::npos;
+                if (r.status != 0 && !noFileYet) {
+                    ++failures;
+                    const std::lock_guard lock(failedMutex);
+                    failed.push_back(args[0] + ": " + r.output);
+                }
+            }
+        });
+    };
+    std::vector<std::thread> others;
+    others.push_back(loop({"rank", "Adversarial"}));
+    others.push_back(loop({"export", "Adversarial", "page.html"}));
+    others.push_back(loop({"prune", "Adversarial", "--games", "0"}));
+    others.push_back(loop({"delete", "Adversarial", "Nobody"}));
+    others.push_back(loop({"list", "Adversarial"}));
+#ifdef SKIRMORA_WINDOW
+    // The window program: its start-up recovers and lists the players; then it is closed.
+    others.emplace_back([&] {
+        while (playing) {
+            CliProcess window = CliProcess::Program(dir.Path(), {SKIRMORA_WINDOW}, {"QT_QPA_PLATFORM=offscreen"});
+            std::this_thread::sleep_for(300ms);
+            window.Signal(SIGTERM);
+            (void)window.Wait();
+        }
+    });
+#endif
+
+    std::map<std::string, Totals> expected;
+    PlayGames(dir, 30, expected);
+    playing = false;
+    for (std::thread& t : others)
+        t.join();
+    recorder.Signal(SIGTERM);
+    const test::CliOutcome rec = recorder.Wait();
+    EXPECT_EQ(rec.status, 0) << rec.output;
+    EXPECT_EQ(failures, 0) << (failed.empty() ? "" : failed.front());
+
+    const std::string bytes = dir.Read("stats.log");
+    EXPECT_EQ(bytes.size() % sizeof(TPlayerRec), 0u) << "a damaged stats file";
+    std::map<std::string, Totals> found;
+    for (const TPlayerRec& r : dir.ReadRecords("stats.log")) {
+        if (r.IsDeleted()) continue;
+        EXPECT_EQ(found.count(std::string(r.Name())), 0u) << "twice in the file: " << r.Name();
+        found[std::string(r.Name())] = {r.Kills, r.GamesPlayed, r.RoundsFired};
+    }
+    ASSERT_EQ(found.size(), expected.size());
+    for (const auto& [name, t] : expected) {
+        EXPECT_EQ(found[name].games, t.games) << name;
+        EXPECT_EQ(found[name].kills, t.kills) << name;
+        EXPECT_EQ(found[name].fired, t.fired) << name;
+    }
+    for (const std::string& f : dir.Files())
+        EXPECT_TRUE(f == "stats.log" || f == "page.html") << "left behind: " << f;
+}
+
+} // namespace
+} // namespace sk

@@ -49,7 +49,8 @@ constexpr const char* kUsage =
     "\n"
     "options:\n"
     "  -C DIR                    work in DIR instead of the current directory\n"
-    "  -h, --help                show this text\n";
+    "  -h, --help                show this text\n"
+    "  --version                 print the version\n";
 
 int Usage(const char* problem) {
     if (problem) std::cerr << "skirmora-stats-cli: " << problem << "\n";
@@ -67,6 +68,10 @@ int main(int argc, char** argv) {
         const std::string_view arg = argv[i];
         if (arg == "-h" || arg == "--help") {
             std::cout << kUsage;
+            return 0;
+        }
+        if (arg == "--version") {
+            std::cout << "skirmora-stats-cli " SKIRMORA_VERSION "\n";
             return 0;
         }
         if (arg == "-C") {

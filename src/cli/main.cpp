@@ -53,7 +53,8 @@ constexpr const char* kUsage =
     "\n"
     "options:\n"
     "  -C DIR                    work in DIR instead of the current directory\n"
-    "  -h, --help                show this text\n";
+    "  -h, --help                show this text\n"
+    "  --version                 print the version\n";
 
 // Every command works on a game folder that is there: a mistyped -C must not look like an
 // empty folder (a recorder recording nothing, "Total Players: 0").
@@ -79,6 +80,10 @@ int main(int argc, char** argv) {
         const std::string_view arg = argv[i];
         if (arg == "-h" || arg == "--help") {
             std::cout << kUsage;
+            return 0;
+        }
+        if (arg == "--version") {
+            std::cout << "skirmora-stats-cli " SKIRMORA_VERSION "\n";
             return 0;
         }
         if (arg == "-C") {

@@ -1,5 +1,8 @@
 // skirmora-stats: the desktop program. It works on the files of the current directory,
 // which is the game's directory.
+#include <cstring>
+#include <iostream>
+
 #include <QApplication>
 
 #include "intake/poll.h"
@@ -8,6 +11,11 @@
 #include "ui/main/start_up.h"
 
 int main(int argc, char* argv[]) {
+    // Answered before Qt starts, so that it works without a display.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::cout << "skirmora-stats " SKIRMORA_VERSION "\n";
+        return 0;
+    }
     sk::SetUpProcess();
     QApplication app(argc, argv);
     sk::ui::PrepareApplication();

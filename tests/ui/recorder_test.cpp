@@ -1,6 +1,7 @@
 // The recorder switch driven through the real check box: ticking, logs merged while
-// recording, the one further poll that unticking costs, a poll error stopping the loop,
-// recovery by the next click, Exit while recording, and the refusal during a long command.
+// recording, the one further poll that unticking costs, a bad log set aside while recording
+// goes on, a stats file error stopping it, Exit while recording, and the refusal during a
+// long command.
 //
 // The recorder loop runs inside the click that ticks the box and polls only when control
 // comes back to it, so a test cannot wait in place while it records. Its steps run from the
@@ -187,9 +188,9 @@ private slots:
         expectWindow(false);
     }
 
-    // An error in that one further poll ends only the nested run: its message is shown and
-    // the recorder is off all the same; the bad log stays.
-    void errorInTheLastPollStillStops() {
+    // A bad log in that one further poll is set aside and told in a box that does not
+    // stop anything; the recorder is off as asked.
+    void badLogInTheLastPollIsSetAside() {
         connect(box(), &QCheckBox::toggled, this, [&](bool ticked) {
             if (!ticked) writeLog("Ben", "five");
         });
@@ -198,44 +199,47 @@ private slots:
         steps.start([&] { box()->setChecked(false); });
         click();
         QVERIFY(steps.done());
-        QCOMPARE(errorBoxes(), QStringList{"'five' is not a valid integer value."});
-        QVERIFY(logThere());
+        const QStringList shown = errorBoxes();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].startsWith("'five' is not a valid integer value. The results log was kept as "
+                                     "RSResults0-rejected-"),
+                 qPrintable(shown[0]));
+        QVERIFY(!logThere());
         QVERIFY(!box()->isChecked());
         expectWindow(false);
     }
 
-    // A poll error stops the loop at once: box ticked, controls disabled, red text, no more
-    // polling. The next click runs one poll: with the log gone the recorder is off; with the
-    // log still there the message comes again and the window stays as it was.
-    void pollErrorStopsRecording_data() {
-        QTest::addColumn<bool>("removeLog");
-        QTest::newRow("log removed") << true;
-        QTest::newRow("log still there") << false;
-    }
-    void pollErrorStopsRecording() {
-        QFETCH(bool, removeLog);
-        const QStringList message{"'five' is not a valid integer value."};
+    // A log that cannot be merged is set aside, its message shown in a box that leaves the
+    // recorder running, and the next game is merged.
+    void badLogIsSetAsideAndRecordingGoesOn() {
         writeLog("Ben", "five");
-        click(); // the first poll fails and the handler returns
-        QCOMPARE(errorBoxes(), message);
-        QVERIFY(box()->isChecked());
-        expectWindow(true);
+        Steps steps;
+        steps.when([&] { return !logThere(); }, [&] {
+            QCOMPARE(boxes_->takeShown().size(), 1);
+            expectWindow(true);
+            writeLog("Cat");
+        });
+        steps.when([&] { return !logThere(); }, [&] { click(); });
+        steps.start([&] { box()->setChecked(false); });
+        click();
+        QVERIFY(steps.done());
+        QCOMPARE(recordedNames(), (QStringList{"Ann", "Cat"}));
+        expectWindow(false);
+    }
+
+    // An error of the stats file stops recording, and the window says so: box unticked,
+    // grey text, controls enabled, then the error box. The log waits for the next start.
+    void statsFileErrorStopsRecording() {
+        dir_->WriteRecords("stats.log", {sk::test::Rec("Ann", 1, 1)}, std::string(10, 'x'));
+        writeLog("Ben");
+        click();
+        QCOMPARE(errorBoxes(), QStringList{"Read beyond end of file."});
+        QVERIFY(!box()->isChecked());
+        expectWindow(false);
+        QVERIFY(logThere());
         dir_->Write("RSResults2.log", "old");
         QTest::qWait(2 * 200);
         QVERIFY(dir_->Exists("RSResults2.log")); // nothing polls any more
-
-        if (removeLog) std::filesystem::remove("RSResults0.log");
-        click();
-        QVERIFY(!box()->isChecked());
-        QVERIFY(!dir_->Exists("RSResults2.log"));
-        if (removeLog) {
-            QVERIFY(errorBoxes().isEmpty());
-            expectWindow(false);
-        } else {
-            QCOMPARE(errorBoxes(), message);
-            expectWindow(true);
-        }
-        QCOMPARE(recordedNames(), QStringList{"Ann"});
     }
 
     // "Exit" or the title bar's close while recording: recording goes on and the window keeps

@@ -72,4 +72,20 @@ void MessageBoxes::error(QWidget* parent, std::string_view message) {
     box.exec();
 }
 
+void MessageBoxes::notice(QWidget* parent, std::string_view message) {
+    const QString title = QString::fromLatin1(kProgramName);
+    const QString text = ErrorBoxText(message);
+    if (script_) {
+        script_->shown_.append({Kind::Notice, title, text});
+        script_->next(Answer::Ok);
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
 } // namespace sk::ui

@@ -21,7 +21,7 @@ QString ErrorBoxText(std::string_view message);
 
 class MessageBoxes {
 public:
-    enum class Kind { Information, Confirmation, Error };
+    enum class Kind { Information, Confirmation, Error, Notice };
     enum class Answer { Ok, Yes, No };
     struct Shown {
         Kind kind;
@@ -35,6 +35,9 @@ public:
     static bool confirm(QWidget* parent, const QString& text);
     // The error report: error icon, one OK button, titled with the program's name.
     static void error(QWidget* parent, std::string_view message);
+    // A warning that does not stop the caller: the box stays open beside the windows
+    // while the recorder goes on polling. Titled and worded like the error report.
+    static void notice(QWidget* parent, std::string_view message);
 
     // While a Script lives no box is shown: each is recorded and gets the next queued answer,
     // or OK (No for a confirmation) when the queue is empty.

@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QFont>
 #include <QStyleFactory>
+#include <QThread>
+
+#include "store/game_folder.h"
 
 namespace sk::ui {
 
@@ -16,6 +19,12 @@ void PrepareApplication() {
     // A fixed pixel layout needs a style whose metrics do not change with the desktop theme.
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
     QApplication::setQuitOnLastWindowClosed(false);
+    // While another process (the headless recorder, a cron export) holds the game folder,
+    // a command waits for it with the windows still answering.
+    sk::SetLockWaitHook([] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::msleep(5);
+    });
 }
 
 Forms CreateForms() {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "ranking/rank_players.h"
+#include "store/game_folder.h"
 #include "store/game_type.h"
 #include "store/stats_file.h"
 #include "ui/main/bar_progress.h"
@@ -37,6 +38,8 @@ void TForm1::Button4Click() {
         const auto statsName = sk::StatsFileOf(gameType);
         if (!statsName) return;
         const std::filesystem::path statsFile(*statsName);
+        // From the read to the rename no other process may change the file.
+        const sk::FolderWork folder(".");
         // The tested open: no stats file yet (or one that cannot be updated) is a quiet end.
         const std::optional<sk::StatsImage> image = sk::LoadStats(statsFile);
         if (!image) return;

@@ -4,8 +4,9 @@
 // Unticking the box is itself a window event, so it runs CheckBox1Click nested inside the
 // running loop's event handling: that run polls once more (a log the game finished at that
 // moment is still counted), finds the box unticked and ends; the outer run then ends at its
-// own test. An error from a poll leaves the handler at once, controls disabled and the red
-// text showing, until a later click's single poll succeeds.
+// own test. A log that cannot be merged is set aside by the poll and shown in a box that
+// does not stop the loop. An error of the stats file stops recording: the box is unticked,
+// the controls are enabled and the text says so, then the error is reported.
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QSignalBlocker>
@@ -18,6 +19,7 @@
 #include "intake/poll.h"
 #include "ui/main/busy_scope.h"
 #include "ui/main/long_command.h"
+#include "ui/main/message_boxes.h"
 #include "ui/main/tform1.h"
 #include "ui_tform1.h"
 
@@ -88,8 +90,23 @@ void TForm1::CheckBox1Click() {
     bool endFlag = false;
     showRecorderState(ui->Label29, true);
     RecorderWait wait;
+    std::string lastNotice; // a log that is no file is told once, not at every poll
     do {
-        sk::Read_Results(".");
+        sk::PollResult result;
+        try {
+            result = sk::Read_Results(".");
+        } catch (...) {
+            const QSignalBlocker block(ui->CheckBox1);
+            ui->CheckBox1->setChecked(false);
+            for (QWidget* w : controls)
+                w->setEnabled(true);
+            showRecorderState(ui->Label29, false);
+            throw;
+        }
+        if (!result.rejected.empty()) sk::ui::MessageBoxes::notice(this, result.rejected);
+        if (!result.notAFile.empty() && result.notAFile != lastNotice)
+            sk::ui::MessageBoxes::notice(this, result.notAFile);
+        lastNotice = result.notAFile;
         // A nested run (the untick) must not sleep: it polls once and ends.
         if (ui->CheckBox1->isChecked()) wait.sleep();
         QCoreApplication::processEvents();

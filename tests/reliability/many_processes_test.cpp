@@ -74,12 +74,14 @@ TEST(ManyProcesses, EveryGameCountsOnceWhateverRunsBeside) {
 
     std::atomic<bool> playing{true};
     std::atomic<int> failures{0};
+    std::atomic<int> runs{0};
     std::vector<std::string> failed;
     std::mutex failedMutex;
     const auto loop = [&](std::vector<std::string> args) {
         return std::thread([&, args] {
             while (playing) {
                 const test::CliOutcome r = test::RunCli(dir.Path(), args);
+                ++runs;
                 // A command before the first game finds no stats file: that is no failure.
                 const bool noFileYet = r.status == 1 && r.output.find(".log file not found") != std::string::npos;
                 if (r.status != 0 && !noFileYet) {
@@ -117,6 +119,7 @@ TEST(ManyProcesses, EveryGameCountsOnceWhateverRunsBeside) {
     const test::CliOutcome rec = recorder.Wait();
     EXPECT_EQ(rec.status, 0) << rec.output;
     EXPECT_EQ(failures, 0) << (failed.empty() ? "" : failed.front());
+    EXPECT_GT(runs, 30) << "the other commands hardly ran beside the recorder";
 
     const std::string bytes = dir.Read("stats.log");
     EXPECT_EQ(bytes.size() % sizeof(TPlayerRec), 0u) << "a damaged stats file";

@@ -8,6 +8,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -81,6 +87,45 @@ private slots:
         select(QString::fromLatin1("Zo\xeb"));
         press("Button6");
         QCOMPARE(dir_->Read("stats.log"), bytesOf({deleted(bob1), ann, lowBob, deleted(bob2), deleted(latin)}));
+    }
+
+    // Another process (the headless recorder, a cron job) holds the game folder: Delete
+    // Player waits for it with the windows answering, then does its work on the file as
+    // that process left it.
+    void deletePlayerWaitsForAnotherProcess() {
+        dir_->WriteRecords("stats.log", {Rec("Ann"), Rec("Ben")});
+        QVERIFY(start());
+        select("Ben");
+        int ready[2];
+        int go[2];
+        QVERIFY(::pipe(ready) == 0 && ::pipe(go) == 0);
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            const int fd = ::open(".", O_RDONLY | O_DIRECTORY);
+            char c = 0;
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+            (void)!::write(ready[1], "r", 1);
+            (void)!::read(go[0], &c, 1);
+            // What it leaves is what Delete Player must start from.
+            const std::string bytes = bytesOf({Rec("Ann"), Rec("Ben"), Rec("Cid")});
+            const int out = ::open("stats.log", O_WRONLY | O_TRUNC);
+            (void)!::write(out, bytes.data(), bytes.size());
+            ::_exit(0);
+        }
+        char c = 0;
+        QCOMPARE(::read(ready[0], &c, 1), 1);
+        bool answeredWhileWaiting = false;
+        QTimer::singleShot(100, [&] {
+            answeredWhileWaiting = true;
+            (void)!::write(go[1], "g", 1);
+        });
+        press("Button6");
+        int status = 0;
+        ::waitpid(holder, &status, 0);
+        QVERIFY(answeredWhileWaiting);
+        QCOMPARE(dir_->Read("stats.log"), bytesOf({Rec("Ann"), deleted(Rec("Ben")), Rec("Cid")}));
+        for (int fd : {ready[0], ready[1], go[0], go[1]})
+            ::close(fd);
     }
 
     // With nothing selected the file stays as it is but the list is built again; without a

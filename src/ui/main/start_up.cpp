@@ -3,7 +3,8 @@
 
 #include <QApplication>
 #include <QFont>
-#include <QStyleFactory>
+
+#include "ui/main/form_style.h"
 
 namespace sk::ui {
 
@@ -14,7 +15,7 @@ void PrepareApplication() {
     QFont::insertSubstitution(QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"));
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"));
     // A fixed pixel layout needs a style whose metrics do not change with the desktop theme.
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+    QApplication::setStyle(new FormStyle);
     QApplication::setQuitOnLastWindowClosed(false);
 }
 

@@ -380,6 +380,30 @@ private slots:
         QVERIFY(!sk::ui::ExitPending());
     }
 
+    // A group box's frame starts at the box's top edge, halfway down its caption, so every
+    // control placed in the box (and the player list lying over " Player Data Utilities")
+    // sits below the frame's top line, in both windows.
+    void controlsSitInsideTheirFrames() {
+        QVERIFY(start());
+        for (QWidget* form : {static_cast<QWidget*>(form1()), static_cast<QWidget*>(form2())}) {
+            const QImage shot = form->grab().toImage();
+            for (const QGroupBox* box : form->findChildren<QGroupBox*>()) {
+                // The top line, found right of the caption: the first row unlike the one above it.
+                const int x = box->x() + box->width() - 12;
+                int line = box->y() + 1;
+                while (line < box->y() + box->height() && shot.pixel(x, line) == shot.pixel(x, box->y()))
+                    ++line;
+                QVERIFY2(line - box->y() <= box->fontMetrics().height() / 2 + 1, qPrintable(box->objectName()));
+                QList<QWidget*> inside = box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+                if (box == get<QGroupBox>("GroupBox3")) inside << get("ListBox1");
+                for (const QWidget* w : inside) {
+                    const int top = w->mapTo(form, QPoint(0, 0)).y();
+                    QVERIFY2(top >= line + 2, qPrintable(box->objectName() + " " + w->objectName()));
+                }
+            }
+        }
+    }
+
     void layoutAndFocusOrder() {
         QVERIFY(start());
         QCOMPARE(form1()->size(), QSize(642, 423));
@@ -396,6 +420,9 @@ private slots:
         QCOMPARE(form1()->childAt(8 + 362, 8 + 92), get<QLabel>("Label1"));
         QCOMPARE(get<QLabel>("Label49")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
         QCOMPARE(get<QLabel>("Label29")->palette().color(QPalette::WindowText), QColor(128, 128, 128));
+        // Save's caption in the colour of every other button's, so an enabled Save looks enabled.
+        QCOMPARE(get<QPushButton>("Button1")->palette().color(QPalette::ButtonText),
+                 get<QPushButton>("Button2")->palette().color(QPalette::ButtonText));
 
         const QStringList order{"Button2", "Button1", "Edit1",    "ComboBox1", "Edit2",   "CheckBox1",
                                 "Button3", "Button5", "Button6",  "ComboBox2", "Button7", "Edit3",

@@ -1,5 +1,10 @@
-// The window's small parts that need no window: the error box text, the libjpeg decoder.
+// The window's small parts: the message boxes and the error box text, the libjpeg decoder.
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 
 #include "ui/main/jpeg_picture.h"
 #include "ui/main/message_boxes.h"
@@ -29,6 +34,42 @@ private slots:
         QFETCH(QString, shown);
         QCOMPARE(sk::ui::ErrorBoxText(std::string_view(message.constData(), static_cast<size_t>(message.size()))),
                  shown);
+    }
+
+    // Every box shows its text as the characters they are: a name, a log's value or a file
+    // name that looks like markup is not taken for it. Real boxes, closed as they come.
+    void boxesShowTextAsItIs_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("information") << 0;
+        QTest::newRow("confirmation") << 1;
+        QTest::newRow("error") << 2;
+    }
+    void boxesShowTextAsItIs() {
+        QFETCH(int, kind);
+        const QString text = "<script>alert(1)</script>"; // as markup, it shows nothing
+        const std::function<void()> show[] = {
+            [&] { sk::ui::MessageBoxes::information(nullptr, text); },
+            [&] { sk::ui::MessageBoxes::confirm(nullptr, text); },
+            [&] { sk::ui::MessageBoxes::error(nullptr, text.toStdString()); },
+        };
+        QString shown;
+        int ink = 0;
+        QTimer closer;
+        closer.callOnTimeout([&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            shown = label->text();
+            const QImage image = label->grab().toImage();
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    ink += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+            box->done(0);
+        });
+        closer.start(5);
+        show[kind]();
+        QVERIFY(shown.startsWith(text));
+        QVERIFY(ink > 0);
     }
 
     void builtInPicturesDecode() {

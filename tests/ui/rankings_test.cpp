@@ -8,10 +8,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 #include "ranking/rank_players.h"
@@ -57,6 +60,16 @@ QStringList expectedRow(const std::vector<TPlayerRec>& ranking, std::int64_t ran
     for (const int v : {r.SkillPoints, r.Kills, r.Deaths, r.RoundsFired, r.RoundsTaken, r.HitAverage, r.GamesPlayed})
         row << QString::number(v);
     return row;
+}
+
+// The dark pixels a label draws: none for a text taken as markup that shows nothing.
+int inkOf(QLabel* label) {
+    const QImage image = label->grab().toImage();
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ink += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    return ink;
 }
 
 std::string pageText(const QString& s) {
@@ -158,7 +171,17 @@ private slots:
         }
     }
 
-    void activationReturnsToPageOne() {
+    // Activation is the window taking over from the main window: that returns it to page
+    // one. Coming back from another program, or from a message box over it, keeps the page.
+    void activationFromTheMainWindowOnly_data() {
+        QTest::addColumn<QString>("via");
+        QTest::newRow("from the main window") << "Form1";
+        QTest::newRow("from a message box over it") << "message box";
+        // A window the program does not track, as another program's window is.
+        QTest::newRow("from another program") << "other";
+    }
+    void activationFromTheMainWindowOnly() {
+        QFETCH(QString, via);
         const std::vector<TPlayerRec> recs = players(25);
         dir_->WriteRecords("stats.log", recs);
         QVERIFY(start());
@@ -166,10 +189,24 @@ private slots:
         click(paging("Button2"));
         click(paging("Button2"));
         QCOMPARE(form2()->PageStart, 20);
-        QVERIFY(activate(form1()));
+
+        std::unique_ptr<QWidget> other;
+        QWidget* between = form1();
+        if (via == "message box") {
+            other = std::make_unique<QMessageBox>(QMessageBox::Information, "Information", "Done.", QMessageBox::Ok,
+                                                  form2());
+            between = other.get();
+        } else if (via == "other") {
+            other = std::make_unique<QWidget>();
+            between = other.get();
+        }
+        between->show();
+        QVERIFY(activate(between));
+        if (other) other->hide();
         QVERIFY(activate(form2()));
-        expectPage(sk::RankRecords(recs), 0);
-        QVERIFY(!paging("Button3")->isEnabled());
+        const std::int64_t page = via == "Form1" ? 0 : 20;
+        expectPage(sk::RankRecords(recs), page);
+        QCOMPARE(paging("Button3")->isEnabled(), page > 0);
         QVERIFY(paging("Button2")->isEnabled());
     }
 
@@ -190,8 +227,63 @@ private slots:
         click(paging("Button3"));
         expectPage(sk::RankRecords(recs), 0);
         QVERIFY(!paging("Button3")->isEnabled());
-        // The window still shows the ranking it was given, under that ranking's caption.
-        QCOMPARE(form2()->GroupBox1->title(), " Adversarial Player Rankings ");
+        // The caption is set before the open: it names the game type asked for, although the
+        // window still shows the ranking it was given before.
+        QCOMPARE(form2()->GroupBox1->title(), " Cooperative Player Rankings ");
+    }
+
+    // Names are shown as the characters they are, each within its column: one that looks like
+    // markup is not taken for it, and one too long for its column is cut before the rule that
+    // divides it from the next and shown whole in a tooltip.
+    void namesShownAsTheyAreWithinTheirColumn() {
+        const std::string markup = "<script>alert(1)</script>";
+        const std::string longName = std::string(10, 'W') + "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";
+        QCOMPARE(longName.size(), 50u);
+        std::vector<TPlayerRec> recs = players(10);
+        recs.push_back(Rec(markup, 90, 1, 1, 0, 0, 0, 0, 9000));
+        recs.push_back(Rec(longName, 80, 1, 1, 0, 0, 0, 0, 8000));
+        dir_->WriteRecords("stats.log", recs);
+        QVERIFY(start());
+        QVERIFY(view());
+
+        QLabel* first = get<QLabel>(form2(), "Label11");
+        QLabel* second = get<QLabel>(form2(), "Label12");
+        QCOMPARE(first->text(), QString::fromStdString(markup));
+        QVERIFY(inkOf(first) > 0);
+        QCOMPARE(second->text(), QString::fromStdString(longName));
+        QTextDocument tip;
+        tip.setHtml(second->toolTip());
+        QCOMPARE(tip.toPlainText(), QString::fromStdString(longName));
+
+        // Every text of a column, headers and rows, ends before the next column's rule.
+        QList<int> rules;
+        for (const QFrame* f : form2()->GroupBox1->findChildren<QFrame*>(Qt::FindDirectChildrenOnly))
+            if (f->frameShape() == QFrame::VLine) rules << f->x();
+        std::sort(rules.begin(), rules.end());
+        QCOMPARE(rules.size(), 8);
+        for (const QLabel* label : form2()->GroupBox1->findChildren<QLabel*>()) {
+            const auto next = std::upper_bound(rules.begin(), rules.end(), label->x());
+            if (next != rules.end()) QVERIFY2(label->geometry().right() < *next, qPrintable(label->objectName()));
+        }
+    }
+
+    // The whole table fits the window at its fixed size: the tenth row inside the group box's
+    // frame, the group box and the three buttons inside the window. Form2 carries the
+    // program's icon as the main window does.
+    void windowHoldsTheWholeTable() {
+        QVERIFY(start());
+        const QRect inFrame = form2()->GroupBox1->rect().adjusted(2, 2, -2, -2);
+        for (int c = 0; c < 9; ++c) {
+            const QLabel* tenth =
+                get<QLabel>(form2(), QStringLiteral("Label%1").arg(c * 10 + 10).toLatin1().constData());
+            QVERIFY2(inFrame.contains(tenth->geometry()), qPrintable(tenth->objectName()));
+            QVERIFY(tenth->height() >= tenth->fontMetrics().height());
+        }
+        QCOMPARE(form2()->minimumSize(), form2()->maximumSize());
+        for (const QWidget* w : {static_cast<QWidget*>(form2()->GroupBox1), static_cast<QWidget*>(paging("Button1")),
+                                 static_cast<QWidget*>(paging("Button2")), static_cast<QWidget*>(paging("Button3"))})
+            QVERIFY2(form2()->rect().contains(w->geometry()), qPrintable(w->objectName()));
+        QCOMPARE(form2()->windowIcon().pixmap(32).toImage(), form1()->windowIcon().pixmap(32).toImage());
     }
 
     void closeLetsGoOfTheRanking() {
@@ -290,6 +382,26 @@ private slots:
             expectOneBox(MessageBoxes::Kind::Information, "Your HTML File was created successfully.");
         }
         expectWindowFreed();
+    }
+
+    // A pass over an empty file has nothing to show on the bar: an empty bar, not the busy
+    // bar Qt draws for a maximum of 0 (behind Save's success box, which comes while it shows).
+    void nothingToRankShowsAnEmptyBar_data() {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Save") << "Button1";
+        QTest::newRow("View Player Rankings") << "Button4";
+    }
+    void nothingToRankShowsAnEmptyBar() {
+        QFETCH(QString, button);
+        dir_->WriteRecords("stats.log", {});
+        QVERIFY(start());
+        click(get<QPushButton>(button.toLatin1().constData()));
+        if (button == "Button1")
+            expectOneBox(MessageBoxes::Kind::Information, "Your HTML File was created successfully.");
+        // The range the pass gave the bar stays after it; the position is back at 0.
+        auto* bar = get<QProgressBar>("ProgressBar1");
+        QVERIFY(bar->maximum() > bar->minimum());
+        QCOMPARE(bar->value(), bar->minimum());
     }
 
     // Two commands holding the same control: it is free again only when both have ended,

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -289,6 +290,38 @@ private slots:
         QVERIFY(!endedEarly);
         QVERIFY(!sk::ui::ExitPending());
         QCOMPARE(recordedNames(), (QStringList{"Ann", "Ben"}));
+    }
+
+    // "Exit" while recording, then a poll fails on the stats file: the error box is shown, and
+    // the program ends once it has been closed. Real boxes here: the fault was an event loop
+    // already told to end, so that the box's own modal loop returned before it was ever seen.
+    void exitPendingThenAPollError() {
+        useRealBoxes();
+        QStringList seen;
+        QTimer closer;
+        closer.callOnTimeout([&] {
+            if (auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                seen << shown->text();
+                shown->done(0);
+            }
+        });
+        closer.start(5);
+        Steps steps;
+        steps.then([&] { QTest::mouseClick(get("Button2"), Qt::LeftButton); }).then([&] {
+            QVERIFY(sk::ui::ExitPending());
+            dir_->WriteRecords("stats.log", {sk::test::Rec("Ann", 1, 1)}, "0123"); // a partial record
+            writeLog("Ben");
+        });
+        QTimer::singleShot(0, this, [&] {
+            steps.start([&] { box()->setChecked(false); });
+            click();
+        });
+        QTimer limit;
+        limit.callOnTimeout([] { QCoreApplication::exit(99); });
+        limit.start(20000);
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(steps.done());
+        QCOMPARE(seen, QStringList{"Read beyond end of file."});
     }
 
     // While "View Player Rankings" or "Save" works on a stats file the recorder does not start.

@@ -15,7 +15,8 @@ void WindowFixture::tearDownGame() {
     forms_ = {};
     std::filesystem::current_path(startDir_);
     dir_.reset();
-    const QList<sk::ui::MessageBoxes::Shown> unexpected = boxes_->takeShown();
+    const QList<sk::ui::MessageBoxes::Shown> unexpected =
+        boxes_ ? boxes_->takeShown() : QList<sk::ui::MessageBoxes::Shown>{};
     boxes_.reset();
     for (const auto& box : unexpected)
         qWarning() << "box not checked by the test:" << box.text;

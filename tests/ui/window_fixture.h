@@ -25,6 +25,10 @@ protected:
     // test if a box was shown that the test did not take.
     void tearDownGame();
 
+    // From here on the program's real message boxes are shown, for a test about the boxes
+    // themselves; it closes them as they come.
+    void useRealBoxes() { boxes_.reset(); }
+
     // Start-up as the program does it, up to the main window's first activation.
     bool start();
     static bool activate(QWidget* w);

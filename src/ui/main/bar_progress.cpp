@@ -6,8 +6,12 @@
 
 namespace sk::ui {
 
+void SetBarMaximum(QProgressBar* bar, int max) {
+    bar->setMaximum(max > 0 ? max : 1);
+}
+
 void BarProgress::SetMaximum(int max) {
-    bar_->setMaximum(max);
+    SetBarMaximum(bar_, max);
 }
 void BarProgress::SetPosition(int pos) {
     bar_->setValue(pos);

@@ -9,6 +9,10 @@ class QProgressBar;
 
 namespace sk::ui {
 
+// Sets the bar's range to 0 .. max. A pass over no records has a maximum of 0, which Qt
+// draws as a busy bar that runs for ever; the bar must show nothing done instead.
+void SetBarMaximum(QProgressBar* bar, int max);
+
 class BarProgress : public sk::Progress {
 public:
     explicit BarProgress(QProgressBar* bar) : bar_(bar) {}

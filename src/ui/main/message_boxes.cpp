@@ -5,6 +5,15 @@
 #include <QPushButton>
 
 namespace sk::ui {
+namespace {
+
+// A box shows its text as the characters they are: a name, a log's value or a file name
+// that happens to look like markup must not be taken for formatting.
+void plainBox(QMessageBox& box) {
+    box.setTextFormat(Qt::PlainText);
+}
+
+} // namespace
 
 MessageBoxes::Script* MessageBoxes::script_ = nullptr;
 
@@ -40,6 +49,7 @@ void MessageBoxes::information(QWidget* parent, const QString& text) {
         return;
     }
     QMessageBox box(QMessageBox::Information, title, text, QMessageBox::NoButton, parent);
+    plainBox(box);
     box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.exec();
 }
@@ -51,6 +61,7 @@ bool MessageBoxes::confirm(QWidget* parent, const QString& text) {
         return script_->next(Answer::No) == Answer::Yes;
     }
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    plainBox(box);
     QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
     box.setDefaultButton(yes);
@@ -68,6 +79,7 @@ void MessageBoxes::error(QWidget* parent, std::string_view message) {
         return;
     }
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::NoButton, parent);
+    plainBox(box);
     box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.exec();
 }

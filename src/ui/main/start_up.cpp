@@ -3,10 +3,10 @@
 
 #include <QApplication>
 #include <QFont>
-#include <QStyleFactory>
 #include <QThread>
 
 #include "store/game_folder.h"
+#include "ui/main/form_style.h"
 
 namespace sk::ui {
 
@@ -17,7 +17,7 @@ void PrepareApplication() {
     QFont::insertSubstitution(QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"));
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"));
     // A fixed pixel layout needs a style whose metrics do not change with the desktop theme.
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+    QApplication::setStyle(new FormStyle);
     QApplication::setQuitOnLastWindowClosed(false);
     // While another process (the headless recorder, a cron export) holds the game folder,
     // a command waits for it with the windows still answering.

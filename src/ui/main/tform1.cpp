@@ -21,6 +21,7 @@
 #include "ui/main/busy_scope.h"
 #include "ui/main/guarded.h"
 #include "ui/main/jpeg_picture.h"
+#include "ui/main/program_windows.h"
 #include "ui/rankings/tform2.h"
 #include "ui_tform1.h"
 
@@ -78,7 +79,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
     ui->Label15->setText(fromView(sk::kContactEmail));
     // The labels take the size of their text, so a substitute font wider than the one the
     // form was drawn with cannot cut them off. Label1 is a fixed black box over the picture.
+    // Every text is shown as its characters: none is markup, whatever it looks like.
     for (QLabel* label : findChildren<QLabel*>()) {
+        label->setTextFormat(Qt::PlainText);
         if (label != ui->Label1 && label != ui->Image1 && label != ui->Image2) fitLabel(label);
     }
 
@@ -119,9 +122,7 @@ void TForm1::connectHandlers() {
 }
 
 void TForm1::setRankingsWindow(TForm2* form2) {
-    if (rankingsWindow_) rankingsWindow_->removeEventFilter(this);
     rankingsWindow_ = form2;
-    if (rankingsWindow_) rankingsWindow_->installEventFilter(this);
 }
 
 void TForm1::showPictures(const QByteArray& title, const QByteArray& sponsor) {
@@ -180,17 +181,13 @@ bool TForm1::event(QEvent* e) {
 }
 
 void TForm1::windowActivated() {
-    const bool fromRankings = lastActive_ != ActiveForm::Form1;
     // Recorded before the handler runs: an error box it shows hands the activation back to
     // this window when it closes, and that must not count as coming from Form2.
-    lastActive_ = ActiveForm::Form1;
-    if (fromRankings) sk::ui::Guarded(this, [this] { ComboBox1Change(); });
+    if (sk::ui::TakeOverActivation(this)) sk::ui::Guarded(this, [this] { ComboBox1Change(); });
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == rankingsWindow_ && e->type() == QEvent::WindowActivate) {
-        lastActive_ = ActiveForm::Form2;
-    } else if (e->type() == QEvent::MouseButtonRelease) {
+    if (e->type() == QEvent::MouseButtonRelease) {
         const auto* me = static_cast<QMouseEvent*>(e);
         const auto* w = static_cast<QWidget*>(watched);
         if (me->button() == Qt::LeftButton && w->rect().contains(me->position().toPoint())) {

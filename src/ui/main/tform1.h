@@ -21,7 +21,7 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // The rankings window; moving from it to this window runs the activation handler.
+    // The rankings window, which "View Player Rankings" fills and shows.
     void setRankingsWindow(TForm2* form2);
     [[nodiscard]] TForm2* rankingsWindow() const { return rankingsWindow_; }
 
@@ -60,8 +60,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    enum class ActiveForm { None, Form1, Form2 };
-
     void connectHandlers();
     void takeGameType(const QString& gameType, bool fromComboBox2);
     void windowActivated();
@@ -69,8 +67,4 @@ private:
 
     std::unique_ptr<Ui::TForm1> ui;
     TForm2* rankingsWindow_ = nullptr;
-    // The last of the program's two windows to become active. Message boxes are not
-    // tracked, so closing one over this window does not count as coming from Form2, and
-    // coming back from another program finds Form1 here.
-    ActiveForm lastActive_ = ActiveForm::None;
 };

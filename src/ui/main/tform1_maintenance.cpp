@@ -14,6 +14,7 @@
 #include "maintenance/remove_stats_file.h"
 #include "store/game_type.h"
 #include "store/progress.h"
+#include "ui/main/bar_progress.h"
 #include "ui/main/message_boxes.h"
 #include "ui/main/tform1.h"
 #include "ui_tform1.h"
@@ -34,7 +35,7 @@ public:
     PruneBar& operator=(const PruneBar&) = delete;
 
     void SetMaximum(int max) override {
-        bar_->setMaximum(max);
+        sk::ui::SetBarMaximum(bar_, max);
         bar_->show();
     }
     void SetPosition(int pos) override { bar_->setValue(pos); }

@@ -12,8 +12,8 @@
 #include "ui/main/bar_progress.h"
 #include "ui/main/busy_scope.h"
 #include "ui/main/command_guard.h"
-#include "ui/main/long_command.h"
 #include "ui/main/guarded.h"
+#include "ui/main/long_command.h"
 #include "ui/main/pass_controls.h"
 #include "ui/main/tform1.h"
 #include "ui/rankings/tform2.h"
@@ -37,6 +37,8 @@ void TForm1::Button4Click() {
         const std::string gameType = SelectedGameType;
         const auto statsName = sk::StatsFileOf(gameType);
         if (!statsName) return;
+        // The caption names the game type asked for, also when its file then fails to open.
+        form2->GroupBox1->setTitle(QStringLiteral(" %1 Player Rankings ").arg(QString::fromStdString(gameType)));
         const std::filesystem::path statsFile(*statsName);
         // From the read to the rename no other process may change the file.
         const sk::FolderWork folder(".");
@@ -58,7 +60,6 @@ void TForm1::Button4Click() {
             form2->Button3->setEnabled(false);
             QCoreApplication::processEvents();
         }
-        form2->GroupBox1->setTitle(QStringLiteral(" %1 Player Rankings ").arg(QString::fromStdString(gameType)));
         form2->RankBuf = std::move(ranked);
         form2->FormActivate();
         form2->raise();

@@ -8,10 +8,14 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextDocument>
+#include <algorithm>
 
 #include "ui/main/guarded.h"
+#include "ui/main/program_windows.h"
 
 namespace {
 
@@ -61,11 +65,25 @@ QString number(std::int64_t v) {
     return QString::number(v);
 }
 
+// The rule on the left of column c (1 and up), a little left of its texts and its header.
+int ruleX(int c) {
+    return std::min(kColumns[c].x, kColumns[c].headerX) - 4;
+}
+
+// A cell shows its text as far as its column goes; one cut off there is shown whole in a
+// tooltip (as plain text: a name may look like markup).
+void setCell(QLabel* cell, const QString& text) {
+    cell->setText(text);
+    const bool cut = cell->fontMetrics().horizontalAdvance(text) > cell->width();
+    cell->setToolTip(cut ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap) : QString());
+}
+
 } // namespace
 
 TForm2::TForm2(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Player Rankings"));
+    setWindowIcon(QIcon(QStringLiteral(":/pictures/skirmora-stats.png")));
     // 634 x 383 overall, the frame of a fixed dialog border and its title bar included.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -108,27 +126,29 @@ void TForm2::buildTable() {
     const QFont rankFont = pixelFont("Verdana", 11, true);
 
     int staticText = 0;
-    const auto header = [&](const char* text, int x, int y, int width) {
+    const auto header = [&](const char* text, int x, int y, int right) {
         auto* t = new QLabel(QString::fromLatin1(text), GroupBox1);
         t->setObjectName(QStringLiteral("StaticText%1").arg(++staticText));
+        t->setTextFormat(Qt::PlainText);
         t->setFont(headerFont);
-        t->setGeometry(x, y, width, 12);
+        t->setGeometry(x, y, right - x, 12);
     };
 
     for (int c = 0; c < kColumnCount; ++c) {
         const Column& col = kColumns[c];
-        const int right = c + 1 < kColumnCount ? kColumns[c + 1].headerX : kLastColumnRight;
-        if (col.header1) header(col.header1, col.headerX, kHeaderTop1, right - col.headerX);
-        header(col.header2, col.headerX, kHeaderTop2, right - col.headerX);
+        // Every text of a column ends before the rule that divides it from the next one: a
+        // text too long for its column is cut there rather than written over its neighbour.
+        const int right = c + 1 < kColumnCount ? ruleX(c + 1) - 1 : kLastColumnRight;
+        if (col.header1) header(col.header1, col.headerX, kHeaderTop1, right);
+        header(col.header2, col.headerX, kHeaderTop2, right);
 
-        // A long name is cut at the next column rather than written over it.
-        const int rowRight = c + 1 < kColumnCount ? kColumns[c + 1].x - 4 : kLastColumnRight;
         for (int r = 0; r < kRows; ++r) {
             auto* label = new QLabel(GroupBox1);
             const int index = c * kRows + r;
             label->setObjectName(QStringLiteral("Label%1").arg(index + 1));
+            label->setTextFormat(Qt::PlainText);
             label->setFont(c == 0 ? rankFont : rowFont);
-            label->setGeometry(col.x, kFirstRowTop + kRowPitch * r, rowRight - col.x, kRowHeight);
+            label->setGeometry(col.x, kFirstRowTop + kRowPitch * r, right - col.x, kRowHeight);
             labels_[static_cast<std::size_t>(index)] = label;
         }
     }
@@ -139,15 +159,13 @@ void TForm2::buildTable() {
     rule(GroupBox1, QFrame::HLine, QRect(4, kFirstRowTop - 6, kGroupWidth - 8, 2));
     for (int r = 1; r < kRows; ++r)
         rule(GroupBox1, QFrame::HLine, QRect(4, kFirstRowTop + kRowPitch * r - 6, kGroupWidth - 8, 2));
-    for (int c = 1; c < kColumnCount; ++c) {
-        const int x = std::min(kColumns[c].x, kColumns[c].headerX) - 4;
-        rule(GroupBox1, QFrame::VLine, QRect(x, top, 2, bottom - top));
-    }
+    for (int c = 1; c < kColumnCount; ++c)
+        rule(GroupBox1, QFrame::VLine, QRect(ruleX(c), top, 2, bottom - top));
 }
 
 void TForm2::showFirstRanks() {
     for (int r = 0; r < kRows; ++r)
-        labels_[static_cast<std::size_t>(r)]->setText(number(r + 1));
+        setCell(labels_[static_cast<std::size_t>(r)], number(r + 1));
 }
 
 void TForm2::fillPage(std::int64_t s) {
@@ -160,24 +178,26 @@ void TForm2::fillPage(std::int64_t s) {
         const std::int32_t fields[] = {rec.SkillPoints, rec.Kills,      rec.Deaths,     rec.RoundsFired,
                                        rec.RoundsTaken, rec.HitAverage, rec.GamesPlayed};
         const auto at = [this, r](int column) { return labels_[static_cast<std::size_t>(column * kRows + r)]; };
-        at(0)->setText(number(rank));
+        setCell(at(0), number(rank));
         // Names are the stats file's bytes, one Latin-1 character each.
-        at(1)->setText(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+        setCell(at(1), QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
         for (int f = 0; f < 7; ++f)
-            at(2 + f)->setText(number(fields[f]));
+            setCell(at(2 + f), number(fields[f]));
     }
 }
 
 // --- Handlers ---
 
 bool TForm2::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) sk::ui::Guarded(this, [this] { FormActivate(); });
+    if (e->type() == QEvent::WindowActivate && sk::ui::TakeOverActivation(this))
+        sk::ui::Guarded(this, [this] { FormActivate(); });
     return QWidget::event(e);
 }
 
-// Every activation shows page one. Unlike a pass, this does not handle pending events
-// itself: the fill is 90 label texts, painted when control is back in the event loop, and
-// pumping events from inside an activation would let the next activation run inside it.
+// Every activation (taking over from the main window) shows page one. Unlike a pass, this
+// does not handle pending events itself: the fill is 90 label texts, painted when control is
+// back in the event loop, and pumping events from inside an activation would let the next
+// activation run inside it.
 void TForm2::FormActivate() {
     if (!isVisible()) show();
     fillPage(0);

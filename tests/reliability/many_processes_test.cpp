@@ -9,7 +9,9 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,14 +36,16 @@ struct Totals {
 };
 
 // The game: writes each log in three pieces with pauses between them, as a slow writer
-// would, and only once the previous log has been taken.
-void PlayGames(const TestDir& dir, int games, std::map<std::string, Totals>& expected) {
+// would, and only once the previous log has been taken and `beside` has returned.
+void PlayGames(const TestDir& dir, int games, std::map<std::string, Totals>& expected,
+               const std::function<void()>& beside) {
     const std::vector<std::string> pool = {"Ace", "Vex", "Nova", "Quill", "Wren", "Mole", "Harrier", "Kestrel"};
     const std::string log = (dir / "RSResults0.log").string();
     for (int g = 0; g < games; ++g) {
         for (int i = 0; i < 4000 && dir.Exists("RSResults0.log"); ++i)
             std::this_thread::sleep_for(2ms);
         ASSERT_FALSE(dir.Exists("RSResults0.log")) << "game " << g << " was never taken";
+        beside();
         std::vector<GameResult> results;
         for (int p = 0; p < 6; ++p) {
             const std::string& name = pool[static_cast<std::size_t>((g + p * 3) % 8)];
@@ -74,14 +78,16 @@ TEST(ManyProcesses, EveryGameCountsOnceWhateverRunsBeside) {
 
     std::atomic<bool> playing{true};
     std::atomic<int> failures{0};
-    std::atomic<int> runs{0};
+    std::vector<std::unique_ptr<std::atomic<int>>> runs; // per command, how often it ran
     std::vector<std::string> failed;
     std::mutex failedMutex;
     const auto loop = [&](std::vector<std::string> args) {
+        runs.push_back(std::make_unique<std::atomic<int>>(0));
+        std::atomic<int>& ran = *runs.back();
         return std::thread([&, args] {
             while (playing) {
                 const test::CliOutcome r = test::RunCli(dir.Path(), args);
-                ++runs;
+                ++ran;
                 // A command before the first game finds no stats file: that is no failure.
                 const bool noFileYet = r.status == 1 && r.output.find(".log file not found") != std::string::npos;
                 if (r.status != 0 && !noFileYet) {
@@ -110,8 +116,18 @@ TEST(ManyProcesses, EveryGameCountsOnceWhateverRunsBeside) {
     });
 #endif
 
+    // Each game only once every other command has run again since the last one, so every
+    // game meets all of them, however slow a build they run in.
+    std::vector<int> seen(runs.size(), 0);
+    const auto everyCommandRanAgain = [&] {
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            for (int w = 0; w < 20000 && *runs[i] == seen[i]; ++w)
+                std::this_thread::sleep_for(1ms);
+            seen[i] = *runs[i];
+        }
+    };
     std::map<std::string, Totals> expected;
-    PlayGames(dir, 30, expected);
+    PlayGames(dir, 30, expected, everyCommandRanAgain);
     playing = false;
     for (std::thread& t : others)
         t.join();
@@ -119,7 +135,8 @@ TEST(ManyProcesses, EveryGameCountsOnceWhateverRunsBeside) {
     const test::CliOutcome rec = recorder.Wait();
     EXPECT_EQ(rec.status, 0) << rec.output;
     EXPECT_EQ(failures, 0) << (failed.empty() ? "" : failed.front());
-    EXPECT_GT(runs, 30) << "the other commands hardly ran beside the recorder";
+    for (const auto& ran : runs)
+        EXPECT_GE(*ran, 30) << "a command hardly ran beside the recorder";
 
     const std::string bytes = dir.Read("stats.log");
     EXPECT_EQ(bytes.size() % sizeof(TPlayerRec), 0u) << "a damaged stats file";

@@ -3,6 +3,7 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <memory>
 
 namespace sk::ui {
 namespace {
@@ -71,33 +72,30 @@ bool MessageBoxes::confirm(QWidget* parent, const QString& text) {
 }
 
 void MessageBoxes::error(QWidget* parent, std::string_view message) {
-    const QString title = QString::fromLatin1(kProgramName);
-    const QString text = ErrorBoxText(message);
-    if (script_) {
-        script_->shown_.append({Kind::Error, title, text});
-        script_->next(Answer::Ok);
-        return;
-    }
-    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::NoButton, parent);
-    plainBox(box);
-    box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box.exec();
+    if (const std::unique_ptr<QMessageBox> box{programBox(Kind::Error, parent, message)}) box->exec();
 }
 
 void MessageBoxes::notice(QWidget* parent, std::string_view message) {
+    if (QMessageBox* box = programBox(Kind::Notice, parent, message)) {
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+        box->show();
+    }
+}
+
+QMessageBox* MessageBoxes::programBox(Kind kind, QWidget* parent, std::string_view message) {
     const QString title = QString::fromLatin1(kProgramName);
     const QString text = ErrorBoxText(message);
     if (script_) {
-        script_->shown_.append({Kind::Notice, title, text});
+        script_->shown_.append({kind, title, text});
         script_->next(Answer::Ok);
-        return;
+        return nullptr;
     }
-    auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
-    box->setTextFormat(Qt::PlainText);
+    auto* box = new QMessageBox(kind == Kind::Error ? QMessageBox::Critical : QMessageBox::Warning, title, text,
+                                QMessageBox::NoButton, parent);
+    plainBox(*box);
     box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
-    box->show();
+    return box;
 }
 
 } // namespace sk::ui

@@ -9,6 +9,8 @@
 #include <deque>
 #include <string_view>
 
+class QMessageBox;
+
 namespace sk::ui {
 
 // The program's name, title of the error box.
@@ -60,6 +62,9 @@ public:
     };
 
 private:
+    // The error report's box (Error) or the notice's, not yet shown; nothing while a Script
+    // answers, which has recorded it.
+    static QMessageBox* programBox(Kind kind, QWidget* parent, std::string_view message);
     static Script* script_;
 };
 

@@ -228,20 +228,7 @@ private slots:
         typeInto(get<QLineEdit>("Edit1"), "mine.html");
         dir_->WriteRecords("coop_stats.log", {Rec("CoopOne"), Rec("CoopTwo")});
 
-        std::unique_ptr<QWidget> other;
-        QWidget* between = forms_.form2.get();
-        if (via == "message box") {
-            other = std::make_unique<QMessageBox>(QMessageBox::Information, "Information", "Done.", QMessageBox::Ok,
-                                                  form1());
-            between = other.get();
-        } else if (via == "other") {
-            other = std::make_unique<QWidget>();
-            between = other.get();
-        }
-        between->show();
-        QVERIFY(activate(between));
-        between->hide();
-        QVERIFY(activate(form1()));
+        QVERIFY(leaveAndComeBack(via, forms_.form2.get(), form1()));
         if (viaForm2) {
             expectGameType("Cooperative", "Stats_coop.html");
             QCOMPARE(listed(), (QStringList{"CoopOne", "CoopTwo"}));

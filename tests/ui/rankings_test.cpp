@@ -190,20 +190,7 @@ private slots:
         click(paging("Button2"));
         QCOMPARE(form2()->PageStart, 20);
 
-        std::unique_ptr<QWidget> other;
-        QWidget* between = form1();
-        if (via == "message box") {
-            other = std::make_unique<QMessageBox>(QMessageBox::Information, "Information", "Done.", QMessageBox::Ok,
-                                                  form2());
-            between = other.get();
-        } else if (via == "other") {
-            other = std::make_unique<QWidget>();
-            between = other.get();
-        }
-        between->show();
-        QVERIFY(activate(between));
-        if (other) other->hide();
-        QVERIFY(activate(form2()));
+        QVERIFY(leaveAndComeBack(via, form1(), form2()));
         const std::int64_t page = via == "Form1" ? 0 : 20;
         expectPage(sk::RankRecords(recs), page);
         QCOMPARE(paging("Button3")->isEnabled(), page > 0);

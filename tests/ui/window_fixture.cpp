@@ -1,5 +1,6 @@
 #include "ui/window_fixture.h"
 
+#include <QMessageBox>
 #include <QTest>
 
 namespace sk::test {
@@ -26,6 +27,22 @@ void WindowFixture::tearDownGame() {
 bool WindowFixture::start() {
     forms_ = sk::ui::CreateForms();
     return QTest::qWaitForWindowActive(form1());
+}
+
+bool WindowFixture::leaveAndComeBack(const QString& via, QWidget* sibling, QWidget* back) {
+    std::unique_ptr<QWidget> other;
+    QWidget* between = sibling;
+    if (via == "message box") {
+        other = std::make_unique<QMessageBox>(QMessageBox::Information, "Information", "Done.", QMessageBox::Ok, back);
+        between = other.get();
+    } else if (via == "other") {
+        other = std::make_unique<QWidget>();
+        between = other.get();
+    }
+    between->show();
+    if (!activate(between)) return false;
+    if (other) other->hide();
+    return activate(back);
 }
 
 bool WindowFixture::activate(QWidget* w) {

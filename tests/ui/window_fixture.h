@@ -32,6 +32,10 @@ protected:
     // Start-up as the program does it, up to the main window's first activation.
     bool start();
     static bool activate(QWidget* w);
+    // Activates another window, then `back` again. `via` names it: "message box" (a box over
+    // `back`), "other" (a window of another program, as the desktop sees it) or any other
+    // text for `sibling`, the program's other window.
+    static bool leaveAndComeBack(const QString& via, QWidget* sibling, QWidget* back);
 
     [[nodiscard]] TForm1* form1() const { return forms_.form1.get(); }
     [[nodiscard]] TForm2* form2() const { return forms_.form2.get(); }

@@ -143,6 +143,14 @@ std::optional<StatsMap> StatsMap::Open(const fs::path& file, int* openErr) {
     return StatsMap(std::move(*fd), static_cast<std::size_t>(st.st_size));
 }
 
+StatsMap StatsMap::OpenWritten(const fs::path& file) {
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.Valid()) RaiseFileError(errno, file);
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0) RaiseFileError(errno, file);
+    return StatsMap(std::move(fd), static_cast<std::size_t>(st.st_size));
+}
+
 std::span<const TPlayerRec> StatsMap::Records() const {
     if (!base_) return {};
     return {static_cast<const TPlayerRec*>(base_), size_ / kRecSize};
@@ -287,6 +295,17 @@ ScratchFile::~ScratchFile() {
 
 fs::path ScratchFile::NameOf(std::string_view kind) const { return ScratchName(target_, id_, kind); }
 
+void ScratchFile::Appended(std::size_t size) {
+    written_ += static_cast<off_t>(size);
+    // The disk starts on each few megabytes as they are written, while the command goes on
+    // working out the next ones; the flush at the end then waits for the last few alone.
+    constexpr off_t kStartEvery = off_t{8} << 20;
+    if (written_ - started_ >= kStartEvery) {
+        (void)::sync_file_range(fd_.Get(), started_, written_ - started_, SYNC_FILE_RANGE_WRITE);
+        started_ = written_;
+    }
+}
+
 void ScratchFile::WriteAll(const char* p, std::size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd_.Get(), p, size);
@@ -297,6 +316,7 @@ void ScratchFile::WriteAll(const char* p, std::size_t size) {
         if (n == 0) RaiseDiskFull();
         p += n;
         size -= static_cast<std::size_t>(n);
+        Appended(static_cast<std::size_t>(n));
     }
 }
 
@@ -319,6 +339,7 @@ void ScratchFile::CopyAll(int fd, off_t offset, std::size_t size) {
             const ssize_t n = ::copy_file_range(fd, &offset, fd_.Get(), nullptr, size, 0);
             if (n > 0) {
                 size -= static_cast<std::size_t>(n);
+                Appended(static_cast<std::size_t>(n));
                 continue;
             }
             if (n == 0) RaiseReadBeyondEnd();

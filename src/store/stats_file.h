@@ -113,6 +113,8 @@ class StatsMap {
 public:
     // The tested open for update, as LoadStats.
     static std::optional<StatsMap> Open(const fs::path& file, int* openErr = nullptr);
+    // A file this process has just written: opened for reading only, raising.
+    static StatsMap OpenWritten(const fs::path& file);
     StatsMap(StatsMap&& other) noexcept;
     StatsMap& operator=(StatsMap&&) = delete;
     StatsMap(const StatsMap&) = delete;
@@ -171,6 +173,7 @@ public:
 private:
     void WriteAll(const char* p, std::size_t size);
     void CopyAll(int fd, off_t offset, std::size_t size);
+    void Appended(std::size_t size);
     [[nodiscard]] fs::path NameOf(std::string_view kind) const;
 
     fs::path target_;
@@ -179,6 +182,8 @@ private:
     UniqueFd fd_;
     bool committed_ = false;
     bool placed_ = false;
+    off_t written_ = 0; // bytes appended so far
+    off_t started_ = 0; // of which the disk has been asked to take this many
 };
 
 // A fresh identity for one operation's scratch files: 16 hexadecimal digits.

@@ -48,8 +48,25 @@ void StatsMerge::Merge_Player(TPlayerRec& current) {
     game.RoundsFired = current.RoundsFired;
     game.RoundsTaken = current.RoundsTaken;
 
-    // Every game was announced to the constructor, which looked for all of them.
-    Slot& slot = slots_.at(game.Name());
+    auto it = slots_.find(game.Name());
+    if (it == slots_.end()) {
+        // Not announced: look for its first record now.
+        it = slots_.try_emplace(unannounced_.emplace_back(game.Name())).first;
+        if (stats_) {
+            stats_->Rewind();
+            for (std::span<TPlayerRec> chunk = stats_->Next(); !chunk.empty() && it->second.index < 0;
+                 chunk = stats_->Next()) {
+                const std::size_t first = stats_->Position() - chunk.size();
+                for (std::size_t i = 0; i < chunk.size(); ++i) {
+                    if (!SameName(chunk[i], game)) continue;
+                    it->second.index = static_cast<std::ptrdiff_t>(first + i);
+                    it->second.rec = chunk[i];
+                    break;
+                }
+            }
+        }
+    }
+    Slot& slot = it->second;
     if (slot.index >= 0 || slot.appended >= 0) {
         const TPlayerRec& stored = slot.rec;
         game.Kills = Add32(game.Kills, stored.Kills);
@@ -71,13 +88,19 @@ void StatsMerge::Merge_Player(TPlayerRec& current) {
     current = game;
 }
 
-void StatsMerge::WriteTo(ScratchFile& out) const {
-    if (stats_) out.CopyFrom(stats_->Fd(), 0, static_cast<std::size_t>(stats_->Size()));
+std::vector<std::pair<std::size_t, TPlayerRec>> StatsMerge::Rewritten() const {
+    std::vector<std::pair<std::size_t, TPlayerRec>> out;
     for (const auto& entry : slots_) {
         const Slot& slot = entry.second;
-        if (slot.changed && slot.index >= 0)
-            out.WriteAt(&slot.rec, kRecSize, static_cast<off_t>(static_cast<std::size_t>(slot.index) * kRecSize));
+        if (slot.changed && slot.index >= 0) out.emplace_back(static_cast<std::size_t>(slot.index), slot.rec);
     }
+    return out;
+}
+
+void StatsMerge::WriteTo(ScratchFile& out) const {
+    if (stats_) out.CopyFrom(stats_->Fd(), 0, static_cast<std::size_t>(stats_->Size()));
+    for (const auto& [index, rec] : Rewritten())
+        out.WriteAt(&rec, kRecSize, static_cast<off_t>(index * kRecSize));
     out.Write(std::span<const TPlayerRec>(appended_));
 }
 

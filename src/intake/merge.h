@@ -2,10 +2,13 @@
 #pragma once
 
 #include <bitset>
+#include <deque>
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "store/stats_file.h"
@@ -27,11 +30,17 @@ public:
     // is the stats file, or nothing when there is none yet.
     StatsMerge(StatsReader* stats, std::span<const TPlayerRec> games);
 
-    // `current` holds one game of `games` on entry and the record as written on return.
+    // `current` holds one game on entry and the record as written on return. A game that
+    // was not announced to the constructor costs a read of the file of its own.
     void Merge_Player(TPlayerRec& current);
 
     // Writes the new stats file into `out`, raising.
     void WriteTo(ScratchFile& out) const;
+
+    // What WriteTo writes over the old file: records rewritten where they stand (by
+    // index), and the records appended after it.
+    [[nodiscard]] std::vector<std::pair<std::size_t, TPlayerRec>> Rewritten() const;
+    [[nodiscard]] const std::vector<TPlayerRec>& Appended() const { return appended_; }
 
 private:
     struct Slot {
@@ -56,6 +65,7 @@ private:
     std::unordered_map<std::string_view, Slot, NameHash> slots_;
     std::bitset<(kNameMax + 1) << 8> wanted_;
     std::vector<TPlayerRec> appended_;
+    std::deque<std::string> unannounced_; // the names the slots of unannounced games refer to
 };
 
 } // namespace sk

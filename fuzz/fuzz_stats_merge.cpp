@@ -1,7 +1,8 @@
 // A stats file another program damaged, loaded and merged into: any bytes at all (a
 // partial record at the end, name lengths over 50, every byte value in names, huge
 // counts). Loading, merging and ranking either work or raise the core's error, and the
-// merge gives exactly what the plain record-by-record merge gives.
+// merge (reading the file a buffer at a time, writing only what changes) gives exactly
+// what the plain record-by-record merge gives.
 //
 // Input: two bytes of little-endian length, that many bytes of stats file, then games,
 // each an opcode byte (odd: the name of record opcode/2 of the file; even: a name of
@@ -121,9 +122,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     sk::StatsImage plain = *image;
+    std::optional<sk::StatsReader> reader = sk::StatsReader::Open(path);
+    if (!reader || reader->RecordCount() != image->records.size() ||
+        reader->HasPartialRecord() != image->HasPartialRecord())
+        std::abort();
     // Announce only the first half, so the lookup of games the merge was not told about
     // is tried as well.
-    sk::StatsMerge merge(*image, std::span<const TPlayerRec>(games).first(games.size() / 2));
+    sk::StatsMerge merge(&*reader, std::span<const TPlayerRec>(games).first(games.size() / 2));
     for (const TPlayerRec& game : games) {
         std::string fast;
         std::string slow;
@@ -141,6 +146,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (fast != slow) std::abort();
         if (!fast.empty()) break;
     }
+    // The new file as the merge writes it: the old records with the rewritten ones over
+    // them, then the appended ones.
+    for (const auto& [index, rec] : merge.Rewritten()) {
+        if (index >= image->records.size()) std::abort();
+        image->records[index] = rec;
+    }
+    image->records.insert(image->records.end(), merge.Appended().begin(), merge.Appended().end());
     if (image->records.size() != plain.records.size() ||
         !std::equal(image->records.begin(), image->records.end(), plain.records.begin(),
                     [](const TPlayerRec& a, const TPlayerRec& b) { return std::memcmp(&a, &b, kRecSize) == 0; }))

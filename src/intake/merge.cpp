@@ -15,14 +15,24 @@ void Derive(TPlayerRec& rec) {
 
 } // namespace
 
-StatsMerge::StatsMerge(StatsImage& image, std::span<const TPlayerRec> games) : image_(image) {
-    for (const TPlayerRec& game : games) first_.try_emplace(game.Name(), -1);
-    std::size_t unresolved = first_.size();
-    for (std::size_t i = 0; i < image_.records.size() && unresolved > 0; ++i) {
-        auto it = first_.find(image_.records[i].Name());
-        if (it != first_.end() && it->second < 0) {
-            it->second = static_cast<std::ptrdiff_t>(i);
-            --unresolved;
+StatsMerge::StatsMerge(StatsReader* stats, std::span<const TPlayerRec> games) : stats_(stats) {
+    for (const TPlayerRec& game : games) {
+        slots_.try_emplace(game.Name());
+        wanted_.set(QuickKey(game.Name()));
+    }
+    if (!stats_) return;
+    std::size_t unresolved = slots_.size();
+    stats_->Rewind();
+    for (std::span<TPlayerRec> chunk = stats_->Next(); !chunk.empty() && unresolved > 0; chunk = stats_->Next()) {
+        const std::size_t first = stats_->Position() - chunk.size();
+        for (std::size_t i = 0; i < chunk.size(); ++i) {
+            const std::string_view name = chunk[i].Name();
+            if (!wanted_.test(QuickKey(name))) continue;
+            auto it = slots_.find(name);
+            if (it == slots_.end() || it->second.index >= 0) continue;
+            it->second.index = static_cast<std::ptrdiff_t>(first + i);
+            it->second.rec = chunk[i];
+            if (--unresolved == 0) break;
         }
     }
 }
@@ -38,18 +48,27 @@ void StatsMerge::Merge_Player(TPlayerRec& current) {
     game.RoundsFired = current.RoundsFired;
     game.RoundsTaken = current.RoundsTaken;
 
-    auto it = first_.find(game.Name());
-    std::ptrdiff_t found = -1;
-    if (it != first_.end()) {
-        found = it->second;
-    } else {
-        // A game that was not announced to the constructor: look it up the slow way.
-        for (std::size_t i = 0; i < image_.records.size() && found < 0; ++i) {
-            if (SameName(image_.records[i], game)) found = static_cast<std::ptrdiff_t>(i);
+    auto it = slots_.find(game.Name());
+    if (it == slots_.end()) {
+        // Not announced: look for its first record now.
+        it = slots_.try_emplace(unannounced_.emplace_back(game.Name())).first;
+        if (stats_) {
+            stats_->Rewind();
+            for (std::span<TPlayerRec> chunk = stats_->Next(); !chunk.empty() && it->second.index < 0;
+                 chunk = stats_->Next()) {
+                const std::size_t first = stats_->Position() - chunk.size();
+                for (std::size_t i = 0; i < chunk.size(); ++i) {
+                    if (!SameName(chunk[i], game)) continue;
+                    it->second.index = static_cast<std::ptrdiff_t>(first + i);
+                    it->second.rec = chunk[i];
+                    break;
+                }
+            }
         }
     }
-    if (found >= 0) {
-        const TPlayerRec& stored = image_.records[static_cast<std::size_t>(found)];
+    Slot& slot = it->second;
+    if (slot.index >= 0 || slot.appended >= 0) {
+        const TPlayerRec& stored = slot.rec;
         game.Kills = Add32(game.Kills, stored.Kills);
         game.Deaths = Add32(game.Deaths, stored.Deaths);
         game.HitTotal = Add32(game.HitTotal, stored.HitTotal);
@@ -57,14 +76,32 @@ void StatsMerge::Merge_Player(TPlayerRec& current) {
         game.RoundsTaken = Add32(game.RoundsTaken, stored.RoundsTaken);
         game.GamesPlayed = Add32(game.GamesPlayed, stored.GamesPlayed);
         Derive(game);
-        image_.records[static_cast<std::size_t>(found)] = game;
+        if (slot.appended >= 0) appended_[static_cast<std::size_t>(slot.appended)] = game;
     } else {
-        if (image_.HasPartialRecord()) RaiseReadBeyondEnd();
+        if (stats_ && stats_->HasPartialRecord()) RaiseReadBeyondEnd();
         Derive(game);
-        image_.records.push_back(game);
-        if (it != first_.end()) it->second = static_cast<std::ptrdiff_t>(image_.records.size() - 1);
+        slot.appended = static_cast<std::ptrdiff_t>(appended_.size());
+        appended_.push_back(game);
     }
+    slot.rec = game;
+    slot.changed = true;
     current = game;
+}
+
+std::vector<std::pair<std::size_t, TPlayerRec>> StatsMerge::Rewritten() const {
+    std::vector<std::pair<std::size_t, TPlayerRec>> out;
+    for (const auto& entry : slots_) {
+        const Slot& slot = entry.second;
+        if (slot.changed && slot.index >= 0) out.emplace_back(static_cast<std::size_t>(slot.index), slot.rec);
+    }
+    return out;
+}
+
+void StatsMerge::WriteTo(ScratchFile& out) const {
+    if (stats_) out.CopyFrom(stats_->Fd(), 0, static_cast<std::size_t>(stats_->Size()));
+    for (const auto& [index, rec] : Rewritten())
+        out.WriteAt(&rec, kRecSize, static_cast<off_t>(index * kRecSize));
+    out.Write(std::span<const TPlayerRec>(appended_));
 }
 
 } // namespace sk

@@ -147,19 +147,15 @@ PollResult Read_Results(const fs::path& dir) {
     // The tested open for update: a missing file is created by the merge; a file that is
     // there but refuses reading and writing refuses its creation for the same cause.
     int openErr = 0;
-    std::optional<StatsImage> image = LoadStats(statsPath, &openErr);
-    if (!image) {
-        if (openErr != ENOENT) RaiseFileError(openErr, statsPath);
-        image.emplace();
-    }
+    std::optional<StatsReader> stats = StatsReader::Open(statsPath, &openErr);
+    if (!stats && openErr != ENOENT) RaiseFileError(openErr, statsPath);
 
-    StatsMerge merge(*image, parsed.blocks);
+    StatsMerge merge(stats ? &*stats : nullptr, parsed.blocks);
     for (TPlayerRec current : parsed.blocks) merge.Merge_Player(current);
 
     const std::string id = NewScratchId();
     ScratchFile scratch(statsPath, id);
-    scratch.Write(std::span<const TPlayerRec>(image->records));
-    scratch.Write(image->tail);
+    merge.WriteTo(scratch);
     scratch.Name("merge");
     CrashPoint("poll: new stats file written");
     if (LeaseBroken(log.Get(), hold)) return {};

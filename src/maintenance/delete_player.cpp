@@ -1,5 +1,7 @@
-// Delete Player over a whole stats file, written back atomically.
+// Delete Player over a whole stats file, streamed and written back atomically.
 #include "maintenance/delete_player.h"
+
+#include <optional>
 
 #include "store/crash_point.h"
 #include "store/game_folder.h"
@@ -9,32 +11,42 @@ namespace sk {
 
 std::optional<int> Delete_Player(const std::filesystem::path& statsFile, std::optional<std::string_view> name) {
     const FolderWork folder(FolderOf(statsFile));
-    std::optional<StatsImage> image = LoadStats(statsFile);
-    if (!image) return std::nullopt;
+    std::optional<StatsReader> stats = StatsReader::Open(statsFile);
+    if (!stats) return std::nullopt;
     if (!name) return 0;
-
-    int deleted = 0;
-    for (TPlayerRec& rec : image->records) {
-        if (rec.IsDeleted() || rec.Name() != *name) continue;
-        // Only these fields change; the name's characters stay behind the zero length.
-        rec.NameLen = 0;
-        rec.Kills = 0;
-        rec.Deaths = 0;
-        rec.GamesPlayed = 1;
-        rec.HitAverage = 0;
-        rec.HitTotal = 0;
-        rec.SkillPoints = 0;
-        ++deleted;
-    }
     // Reading to the end reaches the trailing bytes of a damaged file.
-    image->RequireWhole();
-    if (deleted == 0) return 0; // the file would come back byte for byte as it is
+    stats->RequireWhole();
 
-    ScratchFile work(statsFile);
-    work.Write(std::span<const TPlayerRec>(image->records));
-    work.Commit();
+    // The file streams through one buffer. Until the first match there is nothing to
+    // write; from there on the scratch file gets the part before it copied by the kernel,
+    // then every buffer full as it comes.
+    int deleted = 0;
+    std::optional<ScratchFile> work;
+    for (std::span<TPlayerRec> chunk = stats->Next(); !chunk.empty(); chunk = stats->Next()) {
+        const int before = deleted;
+        for (TPlayerRec& rec : chunk) {
+            if (rec.IsDeleted() || rec.Name() != *name) continue;
+            // Only these fields change; the name's characters stay behind the zero length.
+            rec.NameLen = 0;
+            rec.Kills = 0;
+            rec.Deaths = 0;
+            rec.GamesPlayed = 1;
+            rec.HitAverage = 0;
+            rec.HitTotal = 0;
+            rec.SkillPoints = 0;
+            ++deleted;
+        }
+        if (!work && deleted > before) {
+            work.emplace(statsFile);
+            work->CopyFrom(stats->Fd(), 0, (stats->Position() - chunk.size()) * kRecSize);
+        }
+        if (work) work->Write(std::span<const TPlayerRec>(chunk));
+    }
+    if (!work) return 0; // the file would come back byte for byte as it is
+
+    work->Commit();
     CrashPoint("delete: new file written");
-    work.RenameOver();
+    work->RenameOver();
     CrashPoint("delete: stats file replaced");
     return deleted;
 }

@@ -23,17 +23,25 @@ namespace sk {
 // overflow") for a damaged record.
 std::vector<TPlayerRec> RankRecords(std::span<const TPlayerRec> records);
 
-// Ranks a stats file that the caller's tested open has already read (LoadStats) and
-// writes the ranking over it. The caller holds the folder's FolderWork from before that
-// read, so that no other process replaces the file in between. Returns the ranking as now stored (the caller's RankBuf).
+// Ranks a stats file that the caller's tested open has already mapped (StatsMap::Open)
+// and writes the ranking over it. The caller holds the folder's FolderWork from before
+// that open, so that no other process replaces the file in between. Returns the ranking
+// as now stored (the caller's RankBuf).
 // Progress: SetMaximum(record count), then positions that follow each ranked record's
-// former place (index + 1), with Breathe() about every 20 ms. Raises the file error,
-// "Read beyond end of file" for a damaged file, "Division by zero" for a damaged record.
-std::vector<TPlayerRec> Rank_Players(const std::filesystem::path& statsFile, const StatsImage& image,
+// former place (index + 1), with Breathe() about every 20 ms, also while the order is
+// worked out. Raises the file error, "Read beyond end of file" for a damaged file,
+// "Division by zero" for a damaged record.
+std::vector<TPlayerRec> Rank_Players(const std::filesystem::path& statsFile, const StatsMap& stats,
                                      Progress& progress);
 
 // The tested open followed by the pass. Nothing (and nothing changed) when the stats file
 // is missing or cannot be opened for reading and writing, which the callers take quietly.
 std::optional<std::vector<TPlayerRec>> Rank_Players(const std::filesystem::path& statsFile, Progress& progress);
+
+// The same pass for a caller that reads the ranking back from the file it was written to
+// (StatsReader::OpenWritten) rather than hold a copy: returns the number of records
+// ranked. The caller holds the folder's FolderWork until it has read them.
+std::optional<std::size_t> RankInPlace(const std::filesystem::path& statsFile, Progress& progress);
+std::size_t RankInPlace(const std::filesystem::path& statsFile, const StatsMap& stats, Progress& progress);
 
 } // namespace sk

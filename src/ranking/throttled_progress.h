@@ -27,6 +27,17 @@ public:
         last_ = Clock::now();
     }
 
+    // A step that moves no bar (working out an order, writing a page): the window still
+    // breathes about every 20 ms.
+    void Tick() {
+        if (++sinceCheck_ < kCheckEvery) return;
+        sinceCheck_ = 0;
+        const auto now = Clock::now();
+        if (now - last_ < kInterval) return;
+        progress_.Breathe();
+        last_ = Clock::now();
+    }
+
     // The bar ends at the last position a record gave it; without records it is left alone.
     void Finish() {
         if (pos_ >= 0) progress_.SetPosition(pos_);

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "ranking/rank_players.h"
+#include "ranking/throttled_progress.h"
 #include "report/html_page.h"
 #include "store/arith.h"
 #include "store/crash_point.h"
@@ -61,28 +62,40 @@ fs::path ProbePage(const fs::path& page, const fs::path& gameFolder) {
 ExportStatus ExportPage(const ExportRequest& request, Progress& progress, std::vector<TPlayerRec>* ranking) {
     const fs::path gameFolder = FolderOf(request.statsFile);
     const FolderWork folder(gameFolder);
-    const std::optional<StatsImage> image = LoadStats(request.statsFile);
-    if (!image) return ExportStatus::NoStatsFile;
+    std::optional<StatsMap> stats = StatsMap::Open(request.statsFile);
+    if (!stats) return ExportStatus::NoStatsFile;
     progress.Breathe();
 
     const std::string comment = ReportCommentOf(request.comment);
     ScratchFile page(ProbePage(request.pageFile, gameFolder));
 
-    std::vector<TPlayerRec> ranked = Rank_Players(request.statsFile, *image, progress);
+    if (ranking) {
+        *ranking = Rank_Players(request.statsFile, *stats, progress);
+    } else {
+        RankInPlace(request.statsFile, *stats, progress);
+    }
+    stats.reset();
 
-    // Written in slices of about a megabyte: a page of 100,000 players is some 80 MB.
+    // The rows come from the ranked stats file, read back a buffer at a time (it is in
+    // the page cache), and go out in slices of about a megabyte: a page of 100,000
+    // players is some 80 MB.
     constexpr std::size_t kFlushAt = 1 << 20;
     std::string out;
     out.reserve(kFlushAt + 4096);
     AppendPageHead(out, request.date, request.gameType, comment);
     std::int32_t rank = 1;
-    for (const TPlayerRec& rec : ranked) {
-        if (rec.IsDeleted()) continue;
-        AppendPageRow(out, rank, rec);
-        rank = Add32(rank, 1);
-        if (out.size() >= kFlushAt) {
-            page.Write(out);
-            out.clear();
+    ThrottledProgress bar(progress);
+    StatsReader ranked = StatsReader::OpenWritten(request.statsFile);
+    for (std::span<TPlayerRec> chunk = ranked.Next(); !chunk.empty(); chunk = ranked.Next()) {
+        for (const TPlayerRec& rec : chunk) {
+            bar.Tick();
+            if (rec.IsDeleted()) continue;
+            AppendPageRow(out, rank, rec);
+            rank = Add32(rank, 1);
+            if (out.size() >= kFlushAt) {
+                page.Write(out);
+                out.clear();
+            }
         }
     }
     AppendPageFoot(out);
@@ -91,8 +104,6 @@ ExportStatus ExportPage(const ExportRequest& request, Progress& progress, std::v
     CrashPoint("export: page written");
     page.RenameOver();
     CrashPoint("export: page replaced");
-
-    if (ranking) *ranking = std::move(ranked);
     return ExportStatus::Written;
 }
 

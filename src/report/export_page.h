@@ -35,7 +35,7 @@ inline constexpr const char* kExportDoneMessage = "Your HTML File was created su
 inline constexpr const char* kPageNotCreated = "HTML file was NOT created.";
 
 // Progress: Breathe() once after the stats file was found, then the ranking pass's bar
-// (see Rank_Players). `ranking`, if given, receives the ranking as stored. Everything
+// (see Rank_Players), then Breathe() about every 20 ms while the page is written. `ranking`, if given, receives the ranking as stored. Everything
 // else raises StatsError with the message the user is shown: "I/O error 105" for an
 // empty page name, "Invalid filename" for a folder that is not there, "File access
 // denied" for a page or folder that may not be written, a refusal of a page name that is

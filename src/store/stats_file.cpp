@@ -1,15 +1,19 @@
 #include "store/stats_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <utility>
 
 #include "store/crash_point.h"
@@ -29,7 +33,130 @@ UniqueFd::~UniqueFd() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+namespace {
+
+// The tested open for update: a file that is there, regular, and opens for reading and
+// writing. Nothing (with the cause in *openErr) when it does not; errors after the open
+// are raised.
+std::optional<UniqueFd> OpenForUpdate(const fs::path& file, int* openErr, struct stat* st) {
+    UniqueFd fd(::open(file.c_str(), O_RDWR | O_CLOEXEC));
+    if (!fd.Valid()) {
+        if (openErr) *openErr = errno;
+        return std::nullopt;
+    }
+    if (::fstat(fd.Get(), st) != 0) RaiseFileError(errno, file);
+    if (!S_ISREG(st->st_mode)) {
+        if (openErr) *openErr = EISDIR;
+        return std::nullopt;
+    }
+    return fd;
+}
+
+// Reads exactly `size` bytes at `offset`; a file that ends sooner is a read beyond its end.
+void ReadExactly(int fd, char* dst, std::size_t size, off_t offset, const fs::path& name) {
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, dst, size, offset);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            RaiseFileError(errno, name);
+        }
+        if (n == 0) RaiseReadBeyondEnd();
+        dst += n;
+        size -= static_cast<std::size_t>(n);
+        offset += n;
+    }
+}
+
+// SKIRMORA_BUFFERED_COPY=1 makes every copy take the path of a file system without a
+// kernel copy, so that tests cover it on any machine.
+bool KernelCopyAllowed() {
+    static const bool allowed = [] {
+        const char* v = std::getenv("SKIRMORA_BUFFERED_COPY");
+        return !(v && v[0] == '1');
+    }();
+    return allowed;
+}
+
+} // namespace
+
 void StatsImage::RequireWhole() const {
+    if (HasPartialRecord()) RaiseReadBeyondEnd();
+}
+
+StatsReader::StatsReader(UniqueFd fd, off_t size, fs::path name)
+    : fd_(std::move(fd)), size_(size), count_(static_cast<std::size_t>(size) / kRecSize), name_(std::move(name)) {
+    (void)::posix_fadvise(fd_.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+std::optional<StatsReader> StatsReader::Open(const fs::path& file, int* openErr) {
+    struct stat st {};
+    std::optional<UniqueFd> fd = OpenForUpdate(file, openErr, &st);
+    if (!fd) return std::nullopt;
+    return StatsReader(std::move(*fd), st.st_size, file);
+}
+
+StatsReader StatsReader::OpenWritten(const fs::path& file) {
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.Valid()) RaiseFileError(errno, file);
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0) RaiseFileError(errno, file);
+    return StatsReader(std::move(fd), st.st_size, file);
+}
+
+void StatsReader::RequireWhole() const {
+    if (HasPartialRecord()) RaiseReadBeyondEnd();
+}
+
+std::span<TPlayerRec> StatsReader::Next() {
+    const std::size_t n = std::min(kBufferRecords, count_ - next_);
+    if (n == 0) return {};
+    // As large as the file needs, up to the fixed size: a small file gets a small buffer.
+    if (buffer_.size() < n) buffer_.resize(std::min(kBufferRecords, count_));
+    ReadExactly(fd_.Get(), reinterpret_cast<char*>(buffer_.data()), n * kRecSize,
+                static_cast<off_t>(next_ * kRecSize), name_);
+    next_ += n;
+    return {buffer_.data(), n};
+}
+
+StatsMap::StatsMap(UniqueFd fd, std::size_t size) : fd_(std::move(fd)), size_(size) {
+    if (size_ < kRecSize) return; // nothing to map (mmap refuses an empty file)
+    // Mapped in one go: cheaper than a fault per few pages, and the ranking pass reads
+    // every record anyway.
+    base_ = ::mmap(nullptr, size_, PROT_READ, MAP_SHARED | MAP_POPULATE, fd_.Get(), 0);
+    if (base_ == MAP_FAILED) {
+        base_ = nullptr;
+        RaiseFileError(errno);
+    }
+}
+
+StatsMap::StatsMap(StatsMap&& other) noexcept
+    : fd_(std::move(other.fd_)), base_(std::exchange(other.base_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+StatsMap::~StatsMap() {
+    if (base_) ::munmap(base_, size_);
+}
+
+std::optional<StatsMap> StatsMap::Open(const fs::path& file, int* openErr) {
+    struct stat st {};
+    std::optional<UniqueFd> fd = OpenForUpdate(file, openErr, &st);
+    if (!fd) return std::nullopt;
+    return StatsMap(std::move(*fd), static_cast<std::size_t>(st.st_size));
+}
+
+StatsMap StatsMap::OpenWritten(const fs::path& file) {
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.Valid()) RaiseFileError(errno, file);
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0) RaiseFileError(errno, file);
+    return StatsMap(std::move(fd), static_cast<std::size_t>(st.st_size));
+}
+
+std::span<const TPlayerRec> StatsMap::Records() const {
+    if (!base_) return {};
+    return {static_cast<const TPlayerRec*>(base_), size_ / kRecSize};
+}
+
+void StatsMap::RequireWhole() const {
     if (HasPartialRecord()) RaiseReadBeyondEnd();
 }
 
@@ -168,6 +295,17 @@ ScratchFile::~ScratchFile() {
 
 fs::path ScratchFile::NameOf(std::string_view kind) const { return ScratchName(target_, id_, kind); }
 
+void ScratchFile::Appended(std::size_t size) {
+    written_ += static_cast<off_t>(size);
+    // The disk starts on each few megabytes as they are written, while the command goes on
+    // working out the next ones; the flush at the end then waits for the last few alone.
+    constexpr off_t kStartEvery = off_t{8} << 20;
+    if (written_ - started_ >= kStartEvery) {
+        (void)::sync_file_range(fd_.Get(), started_, written_ - started_, SYNC_FILE_RANGE_WRITE);
+        started_ = written_;
+    }
+}
+
 void ScratchFile::WriteAll(const char* p, std::size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd_.Get(), p, size);
@@ -178,6 +316,7 @@ void ScratchFile::WriteAll(const char* p, std::size_t size) {
         if (n == 0) RaiseDiskFull();
         p += n;
         size -= static_cast<std::size_t>(n);
+        Appended(static_cast<std::size_t>(n));
     }
 }
 
@@ -188,6 +327,60 @@ void ScratchFile::Write(const void* data, std::size_t size) {
     WriteAll(p, half);
     if (half > 0) CrashPoint("scratch: half written");
     WriteAll(p + half, size - half);
+}
+
+void ScratchFile::CopyAll(int fd, off_t offset, std::size_t size) {
+    bool kernel = KernelCopyAllowed();
+    std::unique_ptr<char[]> buffer;
+    constexpr std::size_t kBuffer = std::size_t{1} << 20;
+    while (size > 0) {
+        if (kernel) {
+            // The out file's own position moves, so what follows is appended after it.
+            const ssize_t n = ::copy_file_range(fd, &offset, fd_.Get(), nullptr, size, 0);
+            if (n > 0) {
+                size -= static_cast<std::size_t>(n);
+                Appended(static_cast<std::size_t>(n));
+                continue;
+            }
+            if (n == 0) RaiseReadBeyondEnd();
+            if (errno == EINTR) continue;
+            // Another file system, an old kernel, or one that cannot: copy it ourselves.
+            if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+                kernel = false;
+                continue;
+            }
+            RaiseFileError(errno, target_);
+        }
+        const std::size_t chunk = std::min(size, kBuffer);
+        if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(chunk);
+        ReadExactly(fd, buffer.get(), chunk, offset, target_);
+        WriteAll(buffer.get(), chunk);
+        offset += static_cast<off_t>(chunk);
+        size -= chunk;
+    }
+}
+
+void ScratchFile::CopyFrom(int fd, off_t offset, std::size_t size) {
+    // In two halves, as Write.
+    const std::size_t half = size / 2;
+    CopyAll(fd, offset, half);
+    if (half > 0) CrashPoint("scratch: half written");
+    CopyAll(fd, offset + static_cast<off_t>(half), size - half);
+}
+
+void ScratchFile::WriteAt(const void* data, std::size_t size, off_t offset) {
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd_.Get(), p, size, offset);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            RaiseFileError(errno, target_);
+        }
+        if (n == 0) RaiseDiskFull();
+        p += n;
+        size -= static_cast<std::size_t>(n);
+        offset += n;
+    }
 }
 
 void ScratchFile::Commit() {

@@ -1,8 +1,14 @@
-// Record files on disk: reading a stats file whole, and replacing a file atomically.
+// Record files on disk: reading a stats file (whole, a buffer at a time, or mapped), and
+// replacing a file atomically.
 //
 // A stats file is TPlayerRec records back to back with no header. Every rewrite goes
 // through a complete scratch copy beside the target that is flushed and renamed into
 // place, so a failure at any step leaves the old file exactly as it was.
+//
+// A command runs as a fresh process and pays for every page it touches, so the commands
+// that rewrite a file never hold a copy of it: they stream it through one fixed buffer
+// (StatsReader), let the kernel copy what stays as it was (ScratchFile::CopyFrom), or map
+// it read-only where they need every record at once (StatsMap).
 #pragma once
 
 #include <sys/types.h>
@@ -61,6 +67,72 @@ std::optional<StatsImage> LoadStats(const fs::path& file, int* openErr = nullptr
 // Reads everything from an open descriptor; raising.
 std::string ReadAll(int fd, const fs::path& name);
 
+// A stats file read front to back through one buffer of about a megabyte, whatever the
+// size of the file. The record count and any trailing partial record are fixed by the
+// size at the open; a file that ends sooner reads as "Read beyond end of file".
+class StatsReader {
+public:
+    static constexpr std::size_t kBufferRecords = (std::size_t{1} << 20) / kRecSize;
+
+    // The tested open for update, as LoadStats.
+    static std::optional<StatsReader> Open(const fs::path& file, int* openErr = nullptr);
+    // A file this process has just written (the new stats file of a ranking pass):
+    // opened for reading only, raising.
+    static StatsReader OpenWritten(const fs::path& file);
+
+    [[nodiscard]] std::size_t RecordCount() const { return count_; }
+    [[nodiscard]] bool HasPartialRecord() const { return static_cast<std::size_t>(size_) % kRecSize != 0; }
+    void RequireWhole() const;
+    [[nodiscard]] off_t Size() const { return size_; }
+    [[nodiscard]] int Fd() const { return fd_.Get(); }
+    // The index of the record Next() returns first.
+    [[nodiscard]] std::size_t Position() const { return next_; }
+
+    // The next complete records in file order, at most a buffer full; empty at the end.
+    // They may be changed in place; the next call overwrites them. Raising.
+    std::span<TPlayerRec> Next();
+    void Rewind() { next_ = 0; }
+
+private:
+    StatsReader(UniqueFd fd, off_t size, fs::path name);
+
+    UniqueFd fd_;
+    off_t size_ = 0;
+    std::size_t count_ = 0;
+    std::size_t next_ = 0;
+    fs::path name_;
+    std::vector<TPlayerRec> buffer_;
+};
+
+// A stats file mapped read-only: every record where it lies in the page cache, without
+// a copy. Only the ranking pass needs the whole file at once. The folder's lock keeps
+// this program's other processes from changing the file meanwhile, and they never
+// shorten a file in place (every change is a rename of a new one), so the mapping stays
+// whole.
+class StatsMap {
+public:
+    // The tested open for update, as LoadStats.
+    static std::optional<StatsMap> Open(const fs::path& file, int* openErr = nullptr);
+    // A file this process has just written: opened for reading only, raising.
+    static StatsMap OpenWritten(const fs::path& file);
+    StatsMap(StatsMap&& other) noexcept;
+    StatsMap& operator=(StatsMap&&) = delete;
+    StatsMap(const StatsMap&) = delete;
+    StatsMap& operator=(const StatsMap&) = delete;
+    ~StatsMap();
+
+    [[nodiscard]] std::span<const TPlayerRec> Records() const;
+    [[nodiscard]] bool HasPartialRecord() const { return size_ % kRecSize != 0; }
+    void RequireWhole() const;
+
+private:
+    StatsMap(UniqueFd fd, std::size_t size);
+
+    UniqueFd fd_;
+    void* base_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 // The new contents of one file, written beside it and put in its place in one rename.
 //
 // The scratch file belongs to the one operation that made it: it is created unnamed
@@ -84,6 +156,12 @@ public:
     void Write(const void* data, std::size_t size); // raising; a short write is "Disk full"
     void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
     void Write(std::span<const TPlayerRec> recs) { Write(recs.data(), recs.size_bytes()); }
+    // Appends `size` bytes of `fd` from `offset` on, copied inside the kernel where the
+    // file system can (copy_file_range), else through a buffer. Raising; a source that
+    // ends sooner is "Read beyond end of file".
+    void CopyFrom(int fd, off_t offset, std::size_t size);
+    // Writes over bytes already written (or beyond them), raising.
+    void WriteAt(const void* data, std::size_t size, off_t offset);
     void Commit(); // flushes to disk, raising
     // Commits and gives the file its name of `kind` beside the target, raising.
     const fs::path& Name(std::string_view kind);
@@ -94,6 +172,8 @@ public:
 
 private:
     void WriteAll(const char* p, std::size_t size);
+    void CopyAll(int fd, off_t offset, std::size_t size);
+    void Appended(std::size_t size);
     [[nodiscard]] fs::path NameOf(std::string_view kind) const;
 
     fs::path target_;
@@ -102,6 +182,8 @@ private:
     UniqueFd fd_;
     bool committed_ = false;
     bool placed_ = false;
+    off_t written_ = 0; // bytes appended so far
+    off_t started_ = 0; // of which the disk has been asked to take this many
 };
 
 // A fresh identity for one operation's scratch files: 16 hexadecimal digits.

@@ -1,6 +1,10 @@
 // The built skirmora-stats-cli: rank, export, delete, prune and remove on a real directory.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <iomanip>
+#include <sstream>
+
 #include "support/cli_command.h"
 #include "support/test_dir.h"
 
@@ -32,6 +36,27 @@ TEST(CliPlayerCommands, RankPrintsTheRankingAndRewritesTheFile) {
     EXPECT_EQ(dir.ReadRecords("coop_stats.log").size(), 2u);
     EXPECT_EQ(RunCommand(Cli(dir, "rank Cooperative"), &out), 0);
     EXPECT_NE(out.find("     2  Mid             733            7"), std::string::npos) << out;
+}
+
+TEST(CliPlayerCommands, RankTableColumnsHoldAnyInt32AndEscapedNames) {
+    // The rows are put together by hand; they must read as the fields set in columns would.
+    TestDir dir;
+    dir.WriteRecords("stats.log", {Rec("Low", -21474836, 0, 1, -8, INT_MIN, INT_MAX),
+                                   Rec("Tab\tName", 7, 3, 2, 40, 100, 5), Rec("Zero")});
+    std::string out;
+    ASSERT_EQ(RunCommand(Cli(dir, "rank Adversarial"), &out), 0);
+    const auto row = [](int rank, const std::string& name, std::initializer_list<long long> values) {
+        std::ostringstream line;
+        line << std::setw(6) << rank << "  " << name << std::string(11 - name.size(), ' ') << std::setw(14)
+             << *values.begin();
+        for (auto it = values.begin() + 1; it != values.end(); ++it)
+            line << std::setw(13) << *it;
+        return line.str() + "\n";
+    };
+    EXPECT_EQ(out, "  Rank  Name         Skill Points        Kills       Deaths Rounds Fired Rounds Taken  Hit Average "
+                   "Games Played\n" +
+                       row(1, "Tab\\x09Name", {175, 7, 3, 100, 5, 0, 2}) + row(2, "Zero", {0, 0, 0, 0, 0, 0, 1}) +
+                       row(3, "Low", {-2147483608, -21474836, 0, INT_MIN, INT_MAX, -8, 1}));
 }
 
 TEST(CliPlayerCommands, ExportWritesThePageOrSaysTheStatsFileIsMissing) {

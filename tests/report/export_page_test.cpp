@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "ranking/in_child.h"
+#include "ranking/rank_players.h"
 #include "report/export_page.h"
 #include "report/html_page.h"
 #include "store/error.h"
@@ -194,6 +195,23 @@ TEST_F(ExportAccess, AReadOnlyFolderIsAccessDenied) {
     EXPECT_EQ(test::AsUnprivilegedUser([&] { ExportPage(Request("ro/p.html"), NoProgress()); }), "File access denied");
     EXPECT_TRUE(std::filesystem::is_empty(dir / "ro"));
     EXPECT_EQ(dir.Read("stats.log"), stats);
+}
+
+} // namespace
+} // namespace sk
+
+namespace sk {
+namespace {
+
+TEST_F(ExportPageTest, AStatsFileOfManyReadBuffersGivesEveryRowOnce) {
+    // The rows are read back from the ranked file a buffer at a time: 2.4 buffers here,
+    // with skills that scatter the ranking across all of them.
+    std::vector<TPlayerRec> recs;
+    for (int i = 0; i < 30000; ++i)
+        recs.push_back(Rec(i % 97 == 0 ? "" : "P" + std::to_string(i), (i * 7919) % 2000, i % 13, 1 + i % 40));
+    dir.WriteRecords("stats.log", recs);
+    ASSERT_EQ(ExportPage(Request("p.html"), NoProgress()), ExportStatus::Written);
+    EXPECT_EQ(dir.Read("p.html"), HtmlPage(RankRecords(recs), "16/12/2026", "Adversarial", ReportCommentOf("")));
 }
 
 } // namespace

@@ -43,8 +43,8 @@ void TForm1::Button4Click() {
         // From the read to the rename no other process may change the file.
         const sk::FolderWork folder(".");
         // The tested open: no stats file yet (or one that cannot be updated) is a quiet end.
-        const std::optional<sk::StatsImage> image = sk::LoadStats(statsFile);
-        if (!image) return;
+        const std::optional<sk::StatsMap> stats = sk::StatsMap::Open(statsFile);
+        if (!stats) return;
 
         bar.show();
         form2->showFirstRanks();
@@ -53,7 +53,7 @@ void TForm1::Button4Click() {
         // Ranked into a buffer of its own: Form2 keeps showing its earlier ranking while the
         // pass pumps events, and takes the new one whole.
         sk::ui::BarProgress progress(ui->ProgressBar1);
-        std::vector<TPlayerRec> ranked = sk::Rank_Players(statsFile, *image, progress);
+        std::vector<TPlayerRec> ranked = sk::Rank_Players(statsFile, *stats, progress);
 
         if (ranked.size() <= 9) {
             form2->Button2->setEnabled(false);

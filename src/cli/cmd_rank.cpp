@@ -1,7 +1,7 @@
 // rank TYPE [--json]: the ranking pass, then the ranking as the rankings window shows it.
 //
-// The ranking is read back from the stats file the pass wrote, mapped read-only once the
-// pass has let go of the old one: a file of millions of players is never held twice.
+// The ranking is printed slice by slice as the pass writes it: a file of millions of
+// players is never held twice, nor read back.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -28,17 +28,31 @@ void Flush(std::string& out) {
     out.clear();
 }
 
+// The digits of `u`, written backwards from `end` two at a time; returns their start.
+char* Digits(char* end, std::uint64_t u) {
+    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                     "8081828384858687888990919293949596979899";
+    while (u >= 100) {
+        end -= 2;
+        std::memcpy(end, kPairs + 2 * (u % 100), 2);
+        u /= 100;
+    }
+    if (u >= 10) {
+        end -= 2;
+        std::memcpy(end, kPairs + 2 * u, 2);
+    } else {
+        *--end = static_cast<char>('0' + u);
+    }
+    return end;
+}
+
 // `value` right-aligned in `width` columns, as std::setw does (a wider number is not
 // cut), written straight into the row.
 char* PutRight(char* p, long long value, std::size_t width) {
     char digits[24];
-    char* q = digits + sizeof digits;
-    auto u = static_cast<unsigned long long>(value);
-    if (value < 0) u = ~u + 1;
-    do {
-        *--q = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u != 0);
+    char* q = Digits(digits + sizeof digits, value < 0 ? ~static_cast<unsigned long long>(value) + 1
+                                                       : static_cast<unsigned long long>(value));
     if (value < 0) *--q = '-';
     const auto len = static_cast<std::size_t>(digits + sizeof digits - q);
     if (len < width) {
@@ -55,14 +69,9 @@ template <std::size_t kWidth>
 char* PutField(char* p, std::int32_t value) {
     static_assert(kWidth >= 11);
     std::memset(p, ' ', kWidth);
-    char* q = p + kWidth;
-    auto u = static_cast<std::uint32_t>(value);
-    if (value < 0) u = ~u + 1;
-    do {
-        *--q = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u != 0);
-    if (value < 0) *--q = '-';
+    const auto u = static_cast<std::uint32_t>(value);
+    char* q = Digits(p + kWidth, value < 0 ? ~u + 1 : u);
+    if (value < 0) q[-1] = '-';
     return p + kWidth;
 }
 
@@ -75,38 +84,58 @@ std::size_t WidthOf(std::string_view name) {
     return Plain(name) ? name.size() : ShownWidth(ShowName(std::string(name)));
 }
 
-void PrintJson(const std::string& type, std::span<const TPlayerRec> ranking) {
-    std::string out = "{\"game_type\": " + JsonString(type) + ", \"ranking\": [";
-    std::size_t rank = 0;
-    for (const TPlayerRec& r : ranking) {
-        out += rank ? ", {\"rank\": " : "{\"rank\": ";
-        out += std::to_string(++rank);
-        out += ", \"name\": " + JsonString(Latin1ToUtf8(r.Name()));
-        out += ", \"skill_points\": " + std::to_string(r.SkillPoints) + ", \"kills\": " + std::to_string(r.Kills);
-        out += ", \"deaths\": " + std::to_string(r.Deaths) + ", \"rounds_fired\": " + std::to_string(r.RoundsFired);
-        out += ", \"rounds_taken\": " + std::to_string(r.RoundsTaken);
-        out += ", \"hit_average\": " + std::to_string(r.HitAverage);
-        out += ", \"games_played\": " + std::to_string(r.GamesPlayed) + "}";
-        if (out.size() >= kFlushAt) Flush(out);
-    }
-    out += "]}\n";
-    Flush(out);
-}
+// Prints the ranking slice by slice as the pass writes it, as a table or as JSON.
+class RankPrinter {
+public:
+    RankPrinter(std::string type, bool json) : type_(std::move(type)), json_(json) {}
 
-void PrintTable(std::span<const TPlayerRec> ranking) {
-    // The name column is as wide as the widest name: one pass for the width, one to print.
-    std::size_t nameWidth = 4;
-    for (const TPlayerRec& r : ranking)
-        nameWidth = std::max(nameWidth, WidthOf(r.Name()));
-    std::string out = "  Rank  Name" + std::string(nameWidth - 4, ' ') +
-                      "  Skill Points        Kills       Deaths Rounds Fired Rounds Taken  Hit Average Games Played\n";
-    long long rank = 0;
-    // Rows go into `out` by hand; a row is never longer than this.
-    constexpr std::size_t kRowMax = 1024;
-    std::size_t used = out.size();
-    out.resize(kFlushAt + kRowMax);
-    for (const TPlayerRec& r : ranking) {
-        char* p = PutRight(out.data() + used, ++rank, 6);
+    void Slice(std::span<const TPlayerRec> slice, const RankedFile& ranked) {
+        Start(ranked);
+        for (const TPlayerRec& r : slice) {
+            if (json_) {
+                Json(r);
+            } else {
+                Row(r);
+            }
+            if (out_.size() >= kFlushAt) Flush(out_);
+        }
+    }
+
+    void Finish(const RankedFile& ranked) {
+        Start(ranked);
+        if (json_) out_ += "]}\n";
+        Flush(out_);
+    }
+
+private:
+    void Start(const RankedFile& ranked) {
+        if (started_) return;
+        started_ = true;
+        out_.reserve(kFlushAt + 1024);
+        if (json_) {
+            out_ = "{\"game_type\": " + JsonString(type_) + ", \"ranking\": [";
+            return;
+        }
+        nameWidth_ = std::max<std::size_t>(4, ranked.widestName);
+        out_ = "  Rank  Name" + std::string(nameWidth_ - 4, ' ') +
+               "  Skill Points        Kills       Deaths Rounds Fired Rounds Taken  Hit Average Games Played\n";
+    }
+
+    void Json(const TPlayerRec& r) {
+        out_ += rank_ ? ", {\"rank\": " : "{\"rank\": ";
+        out_ += std::to_string(++rank_);
+        out_ += ", \"name\": " + JsonString(Latin1ToUtf8(r.Name()));
+        out_ += ", \"skill_points\": " + std::to_string(r.SkillPoints) + ", \"kills\": " + std::to_string(r.Kills);
+        out_ += ", \"deaths\": " + std::to_string(r.Deaths) + ", \"rounds_fired\": " + std::to_string(r.RoundsFired);
+        out_ += ", \"rounds_taken\": " + std::to_string(r.RoundsTaken);
+        out_ += ", \"hit_average\": " + std::to_string(r.HitAverage);
+        out_ += ", \"games_played\": " + std::to_string(r.GamesPlayed) + "}";
+    }
+
+    // A row put together by hand: a million of them are printed at a time.
+    void Row(const TPlayerRec& r) {
+        char row[1024]; // no row is longer
+        char* p = PutRight(row, ++rank_, 6);
         *p++ = ' ';
         *p++ = ' ';
         const std::string_view name = r.Name();
@@ -120,20 +149,22 @@ void PrintTable(std::span<const TPlayerRec> ranking) {
             p += shown.size();
             width = ShownWidth(shown);
         }
-        std::memset(p, ' ', nameWidth - width);
-        p += nameWidth - width;
+        std::memset(p, ' ', nameWidth_ - width);
+        p += nameWidth_ - width;
         p = PutField<14>(p, r.SkillPoints);
         for (const std::int32_t v : {r.Kills, r.Deaths, r.RoundsFired, r.RoundsTaken, r.HitAverage, r.GamesPlayed})
             p = PutField<13>(p, v);
         *p++ = '\n';
-        used = static_cast<std::size_t>(p - out.data());
-        if (used >= kFlushAt) {
-            std::cout.write(out.data(), static_cast<std::streamsize>(used));
-            used = 0;
-        }
+        out_.append(row, static_cast<std::size_t>(p - row));
     }
-    std::cout.write(out.data(), static_cast<std::streamsize>(used));
-}
+
+    std::string type_;
+    bool json_;
+    bool started_ = false;
+    std::size_t nameWidth_ = 4;
+    long long rank_ = 0;
+    std::string out_;
+};
 
 } // namespace
 
@@ -142,21 +173,15 @@ int RunRank(const Context& ctx) {
 
     const std::string statsName(*StatsFileOf(type));
     const std::filesystem::path statsFile = ctx.dir / statsName;
-    std::optional<StatsMap> ranking;
-    {
-        // Opened before the lock is let go, so what is printed is what this pass wrote
-        // (a later change replaces the file; the open one stays as it is).
-        const FolderWork folder(ctx.dir);
-        if (RankInPlace(statsFile, NoProgress())) ranking.emplace(StatsMap::OpenWritten(statsFile));
-    }
-    if (!ranking && !json) std::cerr << "no " << statsName << " that can be opened for update: nothing ranked\n";
-
-    const std::span<const TPlayerRec> ranked = ranking ? ranking->Records() : std::span<const TPlayerRec>();
-    if (json) {
-        PrintJson(type, ranked);
-    } else {
-        PrintTable(ranked);
-    }
+    // Printed as it is written: the pass has each slice at hand then, and nothing is read
+    // twice. Should the new file then fail to reach the disk, the error follows the ranking
+    // and the exit status is 1, with the stats file as it was.
+    RankPrinter printer(type, json);
+    const std::optional<RankedFile> ranked =
+        RankInPlace(statsFile, NoProgress(), json ? nullptr : WidthOf,
+                    [&](std::span<const TPlayerRec> slice, const RankedFile& r) { printer.Slice(slice, r); });
+    if (!ranked && !json) std::cerr << "no " << statsName << " that can be opened for update: nothing ranked\n";
+    printer.Finish(ranked.value_or(RankedFile{}));
     return 0;
 }
 

@@ -79,6 +79,7 @@ private:
 struct Keys {
     KeyArray array;
     std::size_t count = 0;
+    std::size_t widestName = 0;
     [[nodiscard]] std::span<const std::uint64_t> Span() const { return {array.data(), count}; }
 };
 
@@ -114,8 +115,8 @@ void SortBySkill(Keys& keys, ThrottledProgress* bar) {
     }
 }
 
-Keys SortedKeys(std::span<const TPlayerRec> records, ThrottledProgress* bar) {
-    Keys keys{KeyArray(records.size()), 0};
+Keys SortedKeys(std::span<const TPlayerRec> records, ThrottledProgress* bar, NameWidth nameWidth = nullptr) {
+    Keys keys{KeyArray(records.size()), 0, 0};
     std::uint64_t* out = keys.array.data();
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (bar) bar->Tick();
@@ -125,6 +126,7 @@ Keys SortedKeys(std::span<const TPlayerRec> records, ThrottledProgress* bar) {
         TPlayerRec r = records[i];
         Recompute_Skill(r);
         out[keys.count++] = KeyOf(r.SkillPoints, i);
+        keys.widestName = std::max(keys.widestName, nameWidth ? nameWidth(r.Name()) : r.Name().size());
     }
     SortBySkill(keys, bar);
     return keys;
@@ -155,15 +157,15 @@ void Gather(std::span<const TPlayerRec> records, std::span<const std::uint64_t> 
 }
 
 // The pass over a mapped stats file; `keep`, if given, receives the ranking as written.
-std::size_t RankFile(const std::filesystem::path& statsFile, const StatsMap& stats, Progress& progress,
-                     std::vector<TPlayerRec>* keep) {
+RankedFile RankFile(const std::filesystem::path& statsFile, const StatsMap& stats, Progress& progress,
+                    std::vector<TPlayerRec>* keep, NameWidth nameWidth = nullptr, const RankedSlices& slices = {}) {
     const std::span<const TPlayerRec> records = stats.Records();
     progress.SetMaximum(ProgressValue(records.size()));
     const FolderWork folder(FolderOf(statsFile));
     ScratchFile work(statsFile);
 
     ThrottledProgress bar(progress);
-    const Keys sorted = SortedKeys(records, &bar);
+    const Keys sorted = SortedKeys(records, &bar, nameWidth);
     const std::span<const std::uint64_t> keys = sorted.Span();
     // A trailing partial record is where a record-by-record read would have failed,
     // after every complete record was loaded: nothing has been written yet.
@@ -184,6 +186,7 @@ std::size_t RankFile(const std::filesystem::path& statsFile, const StatsMap& sta
         TPlayerRec* out = keep ? keep->data() + start : slice.data();
         Gather(records, keys.subspan(start, n), out, &bar);
         work.Write(std::span<const TPlayerRec>(out, n));
+        if (slices) slices(std::span<const TPlayerRec>(out, n), RankedFile{keys.size(), sorted.widestName});
     }
     bar.Finish();
 
@@ -191,7 +194,7 @@ std::size_t RankFile(const std::filesystem::path& statsFile, const StatsMap& sta
     CrashPoint("rank: new file written");
     work.RenameOver();
     CrashPoint("rank: stats file replaced");
-    return keys.size();
+    return {keys.size(), sorted.widestName};
 }
 
 } // namespace
@@ -217,15 +220,17 @@ std::optional<std::vector<TPlayerRec>> Rank_Players(const std::filesystem::path&
     return Rank_Players(statsFile, *stats, progress);
 }
 
-std::optional<std::size_t> RankInPlace(const std::filesystem::path& statsFile, Progress& progress) {
+std::optional<RankedFile> RankInPlace(const std::filesystem::path& statsFile, Progress& progress,
+                                      NameWidth nameWidth, const RankedSlices& slices) {
     const FolderWork folder(FolderOf(statsFile));
     const std::optional<StatsMap> stats = StatsMap::Open(statsFile);
     if (!stats) return std::nullopt;
-    return RankFile(statsFile, *stats, progress, nullptr);
+    return RankFile(statsFile, *stats, progress, nullptr, nameWidth, slices);
 }
 
-std::size_t RankInPlace(const std::filesystem::path& statsFile, const StatsMap& stats, Progress& progress) {
-    return RankFile(statsFile, stats, progress, nullptr);
+RankedFile RankInPlace(const std::filesystem::path& statsFile, const StatsMap& stats, Progress& progress,
+                       NameWidth nameWidth, const RankedSlices& slices) {
+    return RankFile(statsFile, stats, progress, nullptr, nameWidth, slices);
 }
 
 } // namespace sk

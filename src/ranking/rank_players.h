@@ -8,8 +8,10 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "store/player_rec.h"
@@ -38,10 +40,25 @@ std::vector<TPlayerRec> Rank_Players(const std::filesystem::path& statsFile, con
 // is missing or cannot be opened for reading and writing, which the callers take quietly.
 std::optional<std::vector<TPlayerRec>> Rank_Players(const std::filesystem::path& statsFile, Progress& progress);
 
-// The same pass for a caller that reads the ranking back from the file it was written to
-// (StatsReader::OpenWritten) rather than hold a copy: returns the number of records
-// ranked. The caller holds the folder's FolderWork until it has read them.
-std::optional<std::size_t> RankInPlace(const std::filesystem::path& statsFile, Progress& progress);
-std::size_t RankInPlace(const std::filesystem::path& statsFile, const StatsMap& stats, Progress& progress);
+// What the pass tells a caller that keeps no copy of the ranking.
+struct RankedFile {
+    std::size_t count = 0;      // records ranked
+    std::size_t widestName = 0; // the widest of their names, as the caller's NameWidth measures
+};
+// How wide a name is shown; measured while the pass reads every record anyway, so that a
+// caller laying out a table needs no pass of its own.
+using NameWidth = std::size_t (*)(std::string_view name);
+// Receives the ranking slice by slice, in rank order, as each slice is written to the
+// scratch file (so before the new file is in place: a later failure still raises). The
+// RankedFile is complete from the first call on.
+using RankedSlices = std::function<void(std::span<const TPlayerRec> slice, const RankedFile& ranked)>;
+
+// The same pass for a caller that keeps no copy: it reads the ranking back from the file
+// it was written to (StatsMap::OpenWritten, holding the folder's FolderWork until then), or
+// takes it slice by slice as it is written.
+std::optional<RankedFile> RankInPlace(const std::filesystem::path& statsFile, Progress& progress,
+                                      NameWidth nameWidth = nullptr, const RankedSlices& slices = {});
+RankedFile RankInPlace(const std::filesystem::path& statsFile, const StatsMap& stats, Progress& progress,
+                       NameWidth nameWidth = nullptr, const RankedSlices& slices = {});
 
 } // namespace sk

@@ -51,7 +51,7 @@ PruneResult Prune_Players(const std::filesystem::path& statsFile, PruneBy by, st
     }
     bar.Finish();
 
-    work.Commit();
+    progress.Wait([&] { work.Commit(); }); // a window answers while the disk takes the file
     CrashPoint("prune: new file written");
     work.RenameOver();
     CrashPoint("prune: stats file replaced");

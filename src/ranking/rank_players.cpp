@@ -174,23 +174,24 @@ RankedFile RankFile(const std::filesystem::path& statsFile, const StatsMap& stat
     // Gathered and written in slices, so the bar moves and the window breathes while
     // the file grows.
     constexpr std::size_t kSlice = 4096;
-    std::vector<TPlayerRec> slice;
+    // A kept ranking grows slice by slice into memory reserved up front (and not filled:
+    // a million records take long to fill, without a breath between).
+    std::vector<TPlayerRec> slice(std::min(kSlice, keys.size()));
     if (keep) {
         keep->clear();
-        keep->resize(keys.size());
-    } else {
-        slice.resize(std::min(kSlice, keys.size()));
+        keep->reserve(keys.size());
     }
     for (std::size_t start = 0; start < keys.size(); start += kSlice) {
         const std::size_t n = std::min(keys.size() - start, kSlice);
-        TPlayerRec* out = keep ? keep->data() + start : slice.data();
+        TPlayerRec* out = slice.data();
         Gather(records, keys.subspan(start, n), out, &bar);
         work.Write(std::span<const TPlayerRec>(out, n));
+        if (keep) keep->insert(keep->end(), out, out + n);
         if (slices) slices(std::span<const TPlayerRec>(out, n), RankedFile{keys.size(), sorted.widestName});
     }
     bar.Finish();
 
-    work.Commit();
+    progress.Wait([&] { work.Commit(); }); // a window answers while the disk takes the file
     CrashPoint("rank: new file written");
     work.RenameOver();
     CrashPoint("rank: stats file replaced");

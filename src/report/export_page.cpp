@@ -100,7 +100,7 @@ ExportStatus ExportPage(const ExportRequest& request, Progress& progress, std::v
     }
     AppendPageFoot(out);
     page.Write(out);
-    page.Commit();
+    progress.Wait([&] { page.Commit(); }); // a window answers while the disk takes the page
     CrashPoint("export: page written");
     page.RenameOver();
     CrashPoint("export: page replaced");

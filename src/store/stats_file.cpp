@@ -298,9 +298,16 @@ fs::path ScratchFile::NameOf(std::string_view kind) const { return ScratchName(t
 void ScratchFile::Appended(std::size_t size) {
     written_ += static_cast<off_t>(size);
     // The disk starts on each few megabytes as they are written, while the command goes on
-    // working out the next ones; the flush at the end then waits for the last few alone.
+    // working out the next ones. Before it starts on more, it finishes the few it was given
+    // last time: so no wait, the flush at the end included, is ever for more than a few
+    // megabytes, and a window goes on answering between them.
     constexpr off_t kStartEvery = off_t{8} << 20;
     if (written_ - started_ >= kStartEvery) {
+        if (started_ > finished_) {
+            (void)::sync_file_range(fd_.Get(), finished_, started_ - finished_,
+                                    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+            finished_ = started_;
+        }
         (void)::sync_file_range(fd_.Get(), started_, written_ - started_, SYNC_FILE_RANGE_WRITE);
         started_ = written_;
     }

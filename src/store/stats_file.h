@@ -183,7 +183,8 @@ private:
     bool committed_ = false;
     bool placed_ = false;
     off_t written_ = 0; // bytes appended so far
-    off_t started_ = 0; // of which the disk has been asked to take this many
+    off_t started_ = 0;  // of which the disk has been asked to take this many
+    off_t finished_ = 0; // and has taken this many
 };
 
 // A fresh identity for one operation's scratch files: 16 hexadecimal digits.

@@ -3,6 +3,10 @@
 
 #include <QCoreApplication>
 #include <QProgressBar>
+#include <QThread>
+#include <atomic>
+#include <exception>
+#include <thread>
 
 namespace sk::ui {
 
@@ -18,6 +22,28 @@ void BarProgress::SetPosition(int pos) {
 }
 void BarProgress::Breathe() {
     QCoreApplication::processEvents();
+}
+
+// The step runs on a thread of its own, touching nothing of the windows, while this one
+// handles the window's events every few milliseconds; nothing else of the program runs
+// beside it.
+void BarProgress::Wait(const std::function<void()>& blocking) {
+    std::atomic<bool> done{false};
+    std::exception_ptr error;
+    std::thread step([&] {
+        try {
+            blocking();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    });
+    while (!done) {
+        QCoreApplication::processEvents();
+        if (!done) QThread::msleep(5);
+    }
+    step.join();
+    if (error) std::rethrow_exception(error);
 }
 
 } // namespace sk::ui

@@ -19,6 +19,7 @@ public:
     void SetMaximum(int max) override;
     void SetPosition(int pos) override;
     void Breathe() override;
+    void Wait(const std::function<void()>& blocking) override;
 
 private:
     QProgressBar* bar_;

@@ -1,7 +1,8 @@
 // Player maintenance: Delete Player, the two Delete Players rows and Delete Player Stats File.
-// None of them lets the windows handle events while it works: the recorder box stays enabled
-// during these commands, and a poll merging into the stats file in the middle of a pruning
-// would be overwritten when the pruned copy replaces the file.
+// A pruning of a big file takes a while, so it lets the windows handle events as the
+// ranking pass does, holding the same controls meanwhile: no other command of the window,
+// nor the recorder, may change the stats file in its middle (a poll merged then would be
+// lost when the pruned copy replaces the file). The others are short and pump no events.
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -15,18 +16,21 @@
 #include "store/game_type.h"
 #include "store/progress.h"
 #include "ui/main/bar_progress.h"
+#include "ui/main/busy_scope.h"
+#include "ui/main/command_guard.h"
+#include "ui/main/long_command.h"
 #include "ui/main/message_boxes.h"
+#include "ui/main/pass_controls.h"
 #include "ui/main/tform1.h"
 #include "ui_tform1.h"
 
 namespace {
 
 // ProgressBar1 during a pruning: shown once the stats file is open (the first SetMaximum),
-// hidden again when the pruning ends, however it ends. The bar is repainted on the spot
-// instead of through the event loop, which stays closed for the whole command.
-class PruneBar : public sk::Progress {
+// hidden again when the pruning ends, however it ends.
+class PruneBar : public sk::ui::BarProgress {
 public:
-    explicit PruneBar(QProgressBar* bar) : bar_(bar) {}
+    explicit PruneBar(QProgressBar* bar) : BarProgress(bar), bar_(bar) {}
     ~PruneBar() override {
         bar_->setValue(0);
         bar_->hide();
@@ -38,20 +42,21 @@ public:
         sk::ui::SetBarMaximum(bar_, max);
         bar_->show();
     }
-    void SetPosition(int pos) override { bar_->setValue(pos); }
-    void Breathe() override { bar_->repaint(); }
 
 private:
     QProgressBar* bar_;
 };
 
-void prune(const std::string& gameType, QLineEdit* edit, QProgressBar* bar, sk::PruneBy by) {
+void prune(const std::string& gameType, Ui::TForm1& ui, QLineEdit* edit, sk::PruneBy by) {
     const QString text = edit->text();
     if (text.isEmpty()) return;
     const auto statsFile = sk::StatsFileOf(gameType);
     if (!statsFile) return;
     const sk::PruneResult result = [&] {
-        PruneBar progress(bar);
+        const sk::ui::CommandGuard guard(sk::ui::RankingPassControls(ui));
+        const sk::ui::BusyScope busy;
+        const sk::ui::LongCommandScope longCommand; // the recorder must not start in the middle
+        PruneBar progress(ui.ProgressBar1);
         return sk::Prune_Players(std::filesystem::path(*statsFile), by, text.toLatin1().toStdString(), progress);
     }();
     if (result.status == sk::PruneStatus::Pruned) edit->clear();
@@ -75,11 +80,11 @@ void TForm1::Button6Click() {
 }
 
 void TForm1::Button7Click() {
-    prune(SelectedGameType, ui->Edit3, ui->ProgressBar1, sk::PruneBy::GamesPlayed);
+    prune(SelectedGameType, *ui, ui->Edit3, sk::PruneBy::GamesPlayed);
 }
 
 void TForm1::Button8Click() {
-    prune(SelectedGameType, ui->Edit4, ui->ProgressBar1, sk::PruneBy::SkillPoints);
+    prune(SelectedGameType, *ui, ui->Edit4, sk::PruneBy::SkillPoints);
 }
 
 void TForm1::Button3Click() {

@@ -423,13 +423,6 @@ void ScratchFile::RenameOver() {
     SyncDir(FolderOf(target_));
 }
 
-void ReplaceStatsFile(const fs::path& target, const StatsImage& image) {
-    ScratchFile out(target);
-    out.Write(std::span<const TPlayerRec>(image.records));
-    out.Write(image.tail);
-    out.RenameOver();
-}
-
 void RenameFile(const fs::path& from, const fs::path& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) RaiseFileError(errno, to);
 }

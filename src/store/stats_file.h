@@ -197,9 +197,6 @@ fs::path ScratchName(const fs::path& target, std::string_view id, std::string_vi
 // itself when it is no link.
 fs::path FollowLinks(const fs::path& file);
 
-// Writes records (and any trailing bytes) to a scratch file and renames it over `target`.
-void ReplaceStatsFile(const fs::path& target, const StatsImage& image);
-
 // Raising rename and folder flush.
 void RenameFile(const fs::path& from, const fs::path& to);
 void SyncDir(const fs::path& dir);

@@ -41,7 +41,7 @@ TEST(LoadStats, MissingOrEmpty) {
     EXPECT_FALSE(image->HasPartialRecord());
 }
 
-TEST(ReplaceStatsFile, KeepsTheOldFileWhenTheDiskIsFull) {
+TEST(ScratchFile, KeepsTheOldFileWhenTheDiskIsFull) {
     const test::TestDir dir;
     dir.WriteRecords("stats.log", {test::Rec("Old")});
     const std::string before = dir.Read("stats.log");
@@ -54,7 +54,9 @@ TEST(ReplaceStatsFile, KeepsTheOldFileWhenTheDiskIsFull) {
         StatsImage image;
         image.records.assign(5, test::Rec("New"));
         try {
-            ReplaceStatsFile(dir / "stats.log", image);
+            ScratchFile out(dir / "stats.log");
+            out.Write(std::span<const TPlayerRec>(image.records));
+            out.RenameOver();
         } catch (const StatsError& e) {
             _exit(std::string(e.what()) == "Disk full" ? 0 : 2);
         }

@@ -269,27 +269,29 @@ std::string PollAsNobody(const TestDir& dir) {
 }
 
 // Another user's log gets no lease: it counts as finished once its size and time have
-// stood still for a whole second, measured to the nanosecond. A log written 0.3 s ago
-// whose second has just turned over must still wait.
+// stood still for a whole second, measured to the nanosecond. A log written 50 ms before
+// the second turned over has a time one whole second earlier, yet must still wait.
 TEST(Poll, WithoutALeaseALogMustHaveSettledForASecond) {
     TestDir dir;
     chmod(dir.Path().c_str(), 0777);
     dir.Write("RSResults0.log", ResultsLogText("Adversarial", {{"1", "Ace", "2"}}));
-    const auto setAge = [&](long ms) {
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        long long ns = static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec - ms * 1'000'000LL;
-        const timespec t{static_cast<time_t>(ns / 1'000'000'000LL), static_cast<long>(ns % 1'000'000'000LL)};
+    const auto setTime = [&](const timespec& t) {
         const timespec both[2] = {t, t};
         ASSERT_EQ(utimensat(AT_FDCWD, (dir / "RSResults0.log").c_str(), both, 0), 0);
     };
     const auto poll = [&] {
         return AsNobody([&] { return Read_Results(dir.Path()).logRead ? std::string("read") : std::string("left"); });
     };
-    setAge(300);
+    timespec now{};
+    do { // early in a second, so that the poll below comes well within the second
+        ::usleep(20'000);
+        clock_gettime(CLOCK_REALTIME, &now);
+    } while (now.tv_nsec > 400'000'000L);
+    setTime({now.tv_sec - 1, 950'000'000L});
     EXPECT_EQ(poll(), "left");
     EXPECT_TRUE(dir.Exists("RSResults0.log"));
-    setAge(1100);
+    clock_gettime(CLOCK_REALTIME, &now);
+    setTime({now.tv_sec - 2, now.tv_nsec});
     EXPECT_EQ(poll(), "read");
     EXPECT_EQ(dir.Files(), std::vector<std::string>{"stats.log"});
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "reliability/cli_run.h"
 #include "support/results_log_writer.h"
 #include "support/test_dir.h"
 
@@ -110,6 +111,28 @@ TEST(Record, AStatsFileErrorStopsItWithStatusOne) {
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_TRUE(dir.Exists("RSResults0.log"));
     close(rec.out);
+}
+
+// Under systemd the journal stamps every line: the recorder then prints one line per
+// event and no time of its own.
+TEST(Record, UnderTheJournalEachLineIsOneEventWithoutATime) {
+    test::TestDir dir;
+    test::CliProcess rec(dir.Path(), {"record"}, {"JOURNAL_STREAM=8:12345"});
+    GameWrites(dir, test::ResultsLogText("Adversarial", {{"1", "Ace", "3"}, {"2", "Bob", "1"}}));
+    ASSERT_TRUE(Eventually([&] { return dir.Exists("stats.log") && !dir.Exists("RSResults0.log"); }));
+    GameWrites(dir, test::ResultsLogText("Adversarial", {{"1", "Ace", "x"}}));
+    ASSERT_TRUE(Eventually([&] { return !dir.Exists("RSResults0.log"); }));
+    rec.Signal(SIGTERM);
+    const test::CliOutcome out = rec.Wait();
+    EXPECT_EQ(out.status, 0);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = out.output.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(out.output.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 3u) << out.output;
+    EXPECT_TRUE(lines[0].starts_with("Recording player stats in ")) << lines[0];
+    EXPECT_EQ(lines[1], "Adversarial  2 players merged into stats.log");
+    EXPECT_TRUE(lines[2].starts_with("'x' is not a valid integer value. The results log was kept as RSResults0-"))
+        << lines[2];
 }
 
 } // namespace

@@ -53,9 +53,8 @@ using NameWidth = std::size_t (*)(std::string_view name);
 // RankedFile is complete from the first call on.
 using RankedSlices = std::function<void(std::span<const TPlayerRec> slice, const RankedFile& ranked)>;
 
-// The same pass for a caller that keeps no copy: it reads the ranking back from the file
-// it was written to (StatsMap::OpenWritten, holding the folder's FolderWork until then), or
-// takes it slice by slice as it is written.
+// The same pass for a caller that keeps no copy: it takes the ranking slice by slice as
+// it is written.
 std::optional<RankedFile> RankInPlace(const std::filesystem::path& statsFile, Progress& progress,
                                       NameWidth nameWidth = nullptr, const RankedSlices& slices = {});
 RankedFile RankInPlace(const std::filesystem::path& statsFile, const StatsMap& stats, Progress& progress,

@@ -115,26 +115,32 @@ void Recover(const fs::path& dir) {
     // link has its scratch files beside the file it points to.
     std::map<std::string, std::set<std::string>> claims;
     std::map<std::string, std::map<std::string, fs::path>> merges;
-    const auto scan = [&](const fs::path& folder, std::string_view mergeBase, std::string_view statsName) {
+    // One look at a folder: `bases` maps the names scratch files there are named after to
+    // the stats file they belong to. A linked stats file's folder is another program's,
+    // so there only its own leftovers go.
+    const auto scan = [&](const fs::path& folder, const std::map<std::string, std::string_view>& bases) {
         for (const std::string& name : Entries(folder)) {
             const auto parts = ParseScratch(name);
             if (!parts) continue;
+            const auto base = bases.find(parts->base);
             if (parts->kind == "new") {
-                // Never renamed into place. Beside a linked stats file, only its own.
-                if (folder == dir || parts->base == mergeBase) RemoveQuietly(folder / name);
-            } else if (parts->kind == "merge" && parts->base == mergeBase) {
-                merges[std::string(statsName)][parts->id] = folder / name;
-            } else if (parts->kind == "claimed" && folder == dir && parts->base == statsName) {
-                claims[std::string(statsName)].insert(parts->id);
+                if (folder == dir || base != bases.end()) RemoveQuietly(folder / name); // never renamed into place
+            } else if (base == bases.end()) {
+                continue;
+            } else if (parts->kind == "merge") {
+                merges[std::string(base->second)][parts->id] = folder / name;
+            } else if (folder == dir && parts->base == base->second) {
+                claims[std::string(base->second)].insert(parts->id); // claims always live here
             }
         }
     };
+    const std::map<std::string, std::string_view> here{{std::string(kAdversarialFile), kAdversarialFile},
+                                                 {std::string(kCooperativeFile), kCooperativeFile}};
     for (std::string_view statsName : {kAdversarialFile, kCooperativeFile}) {
         const fs::path target = FollowLinks(dir / statsName);
-        const fs::path folder = FolderOf(target);
-        scan(dir, statsName, statsName); // claims always live here
-        if (target != dir / statsName) scan(folder, target.filename().native(), statsName);
+        if (target != dir / statsName) scan(FolderOf(target), {{target.filename().native(), statsName}});
     }
+    scan(dir, here);
 
     bool changed = false;
     for (std::string_view statsName : {kAdversarialFile, kCooperativeFile}) {

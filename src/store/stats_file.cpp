@@ -143,14 +143,6 @@ std::optional<StatsMap> StatsMap::Open(const fs::path& file, int* openErr) {
     return StatsMap(std::move(*fd), static_cast<std::size_t>(st.st_size));
 }
 
-StatsMap StatsMap::OpenWritten(const fs::path& file) {
-    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.Valid()) RaiseFileError(errno, file);
-    struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0) RaiseFileError(errno, file);
-    return StatsMap(std::move(fd), static_cast<std::size_t>(st.st_size));
-}
-
 std::span<const TPlayerRec> StatsMap::Records() const {
     if (!base_) return {};
     return {static_cast<const TPlayerRec*>(base_), size_ / kRecSize};
@@ -183,17 +175,9 @@ std::string ReadAll(int fd, const fs::path& name) {
 }
 
 std::optional<StatsImage> LoadStats(const fs::path& file, int* openErr) {
-    UniqueFd fd(::open(file.c_str(), O_RDWR | O_CLOEXEC));
-    if (!fd.Valid()) {
-        if (openErr) *openErr = errno;
-        return std::nullopt;
-    }
     struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0) RaiseFileError(errno, file);
-    if (!S_ISREG(st.st_mode)) {
-        if (openErr) *openErr = EISDIR;
-        return std::nullopt;
-    }
+    const std::optional<UniqueFd> fd = OpenForUpdate(file, openErr, &st);
+    if (!fd) return std::nullopt;
 
     StatsImage image;
     // Read straight into the record array; the file may have grown or shrunk since fstat.
@@ -203,7 +187,7 @@ std::optional<StatsImage> LoadStats(const fs::path& file, int* openErr) {
     auto* dst = reinterpret_cast<char*>(image.records.data());
     const std::size_t want = image.records.size() * kRecSize;
     while (got < want) {
-        const ssize_t n = ::read(fd.Get(), dst + got, want - got);
+        const ssize_t n = ::read(fd->Get(), dst + got, want - got);
         if (n < 0) {
             if (errno == EINTR) continue;
             RaiseFileError(errno, file);
@@ -211,7 +195,7 @@ std::optional<StatsImage> LoadStats(const fs::path& file, int* openErr) {
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
-    std::string rest = ReadAll(fd.Get(), file);
+    std::string rest = ReadAll(fd->Get(), file);
     if (got < want) {
         // Shrunk under us: keep what arrived as records and tail.
         std::string all(dst, got);

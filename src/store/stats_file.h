@@ -113,8 +113,6 @@ class StatsMap {
 public:
     // The tested open for update, as LoadStats.
     static std::optional<StatsMap> Open(const fs::path& file, int* openErr = nullptr);
-    // A file this process has just written: opened for reading only, raising.
-    static StatsMap OpenWritten(const fs::path& file);
     StatsMap(StatsMap&& other) noexcept;
     StatsMap& operator=(StatsMap&&) = delete;
     StatsMap(const StatsMap&) = delete;
@@ -167,8 +165,6 @@ public:
     const fs::path& Name(std::string_view kind);
     // Commits, names it if needed, renames it over the target and flushes the folder.
     void RenameOver();
-    // The file that is replaced: the target with its links followed.
-    [[nodiscard]] const fs::path& Target() const { return target_; }
 
 private:
     void WriteAll(const char* p, std::size_t size);
@@ -176,7 +172,7 @@ private:
     void Appended(std::size_t size);
     [[nodiscard]] fs::path NameOf(std::string_view kind) const;
 
-    fs::path target_;
+    fs::path target_; // the file that is replaced: the target with its links followed
     std::string id_;
     fs::path name_; // empty while unnamed
     UniqueFd fd_;

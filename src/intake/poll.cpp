@@ -12,6 +12,7 @@
 #include "store/crash_point.h"
 #include "store/error.h"
 #include "store/game_type.h"
+#include "store/ledger.h"
 #include "store/stats_file.h"
 
 namespace sk {
@@ -143,6 +144,8 @@ PollResult Read_Results(const fs::path& dir) {
         return result;
     }
     const fs::path statsPath = dir / *statsName;
+    Ledger ledger(dir);
+    ledger.Meet(parsed.gameType, statsPath);
 
     // The tested open for update: a missing file is created by the merge; a file that is
     // there but refuses reading and writing refuses its creation for the same cause.
@@ -160,13 +163,30 @@ PollResult Read_Results(const fs::path& dir) {
     CrashPoint("poll: new stats file written");
     if (LeaseBroken(log.Get(), hold)) return {};
 
+    // The game's ledger entry goes in before the claim: from the claim on, recovery
+    // finishes this poll and the entry must be there. Every way back from here takes the
+    // entry back with the claim.
+    LedgerEntry entry = GameEntry(parsed.gameType, parsed.blocks, parsed.statuses, bytes);
+    entry.op = id;
+    ledger.Append(entry);
+    CrashPoint("poll: ledger written");
+    const auto giveBack = [&](const fs::path& claimed) {
+        if (!claimed.empty()) RenameNoReplace(claimed, logPath);
+        ledger.Retract(id);
+    };
+
     // Claim the log. Should the name hold another file than the one read (replaced in
     // the meantime), put it back and leave it for the next poll.
     const fs::path claimed = ClaimedLogName(dir, *statsName, id);
-    RenameFile(logPath, claimed);
+    try {
+        RenameFile(logPath, claimed);
+    } catch (...) {
+        giveBack({});
+        throw;
+    }
     struct stat claimedStat {};
     if (::stat(claimed.c_str(), &claimedStat) != 0 || !SameFile(claimedStat, logStat)) {
-        RenameNoReplace(claimed, logPath);
+        giveBack(claimed);
         return {};
     }
     // No flush between the two renames: journalling file systems (ext4, XFS) commit
@@ -174,16 +194,20 @@ PollResult Read_Results(const fs::path& dir) {
     // without the complete new stats file. RenameOver flushes both.
     CrashPoint("poll: log claimed");
     if (LeaseBroken(log.Get(), hold)) {
-        RenameNoReplace(claimed, logPath);
+        giveBack(claimed);
         return {};
     }
 
     try {
         scratch.RenameOver();
     } catch (...) {
-        // The scratch file goes with the error; the claim must not outlive it, or the
-        // next recovery would take the game for merged.
-        RenameNoReplace(claimed, logPath);
+        // The scratch file goes with the error; the claim and the entry must not outlive
+        // it, or the next recovery would take the game for merged.
+        try {
+            giveBack(claimed);
+        } catch (...) {
+            // The error of the rename is the one to report.
+        }
         throw;
     }
     CrashPoint("poll: stats file replaced");

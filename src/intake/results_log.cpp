@@ -68,6 +68,7 @@ ResultsLog ParseResultsLog(std::string_view bytes) {
         log.NextLine(3);
         const std::string_view status = log.Value(16);
         rec.Deaths = (status == "2" || status == "3") ? 1 : 0;
+        result.statuses.emplace_back(status);
         log.NextLine();
         rec.SetName(log.Value(15));
         log.NextLine();

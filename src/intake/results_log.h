@@ -18,6 +18,7 @@ inline constexpr std::size_t kGameTypeMax = 20;
 struct ResultsLog {
     std::string gameType;            // ResultGameType: header value, at most 20 characters
     std::vector<TPlayerRec> blocks;  // one game each, in file order, GamesPlayed 1
+    std::vector<std::string> statuses; // the status value of each block, as read
 };
 
 // Reads and converts every block. The first value in file order that is not an integer

@@ -5,12 +5,17 @@
 
 #include "store/crash_point.h"
 #include "store/game_folder.h"
+#include "store/game_type.h"
+#include "store/ledger.h"
 #include "store/stats_file.h"
 
 namespace sk {
 
 std::optional<int> Delete_Player(const std::filesystem::path& statsFile, std::optional<std::string_view> name) {
     const FolderWork folder(FolderOf(statsFile));
+    const std::optional<std::string_view> type = GameTypeOfFile(statsFile.filename().native());
+    Ledger ledger(FolderOf(statsFile));
+    if (type && name) ledger.Meet(*type, statsFile);
     std::optional<StatsReader> stats = StatsReader::Open(statsFile);
     if (!stats) return std::nullopt;
     if (!name) return 0;
@@ -44,9 +49,17 @@ std::optional<int> Delete_Player(const std::filesystem::path& statsFile, std::op
     }
     if (!work) return 0; // the file would come back byte for byte as it is
 
-    work->Commit();
-    CrashPoint("delete: new file written");
-    work->RenameOver();
+    if (type) {
+        LedgerEntry entry;
+        entry.kind = EntryKind::Delete;
+        entry.type = std::string(*type);
+        entry.names.emplace_back(*name);
+        ledger.Replace(*work, std::move(entry), "delete");
+    } else {
+        work->Commit();
+        CrashPoint("delete: new file written");
+        work->RenameOver();
+    }
     CrashPoint("delete: stats file replaced");
     return deleted;
 }

@@ -9,6 +9,8 @@
 #include "ranking/throttled_progress.h"
 #include "store/crash_point.h"
 #include "store/game_folder.h"
+#include "store/game_type.h"
+#include "store/ledger.h"
 #include "store/int_text.h"
 #include "store/stats_file.h"
 
@@ -18,6 +20,9 @@ PruneResult Prune_Players(const std::filesystem::path& statsFile, PruneBy by, st
                           Progress& progress) {
     if (thresholdText.empty()) return {};
     const FolderWork folder(FolderOf(statsFile));
+    const std::optional<std::string_view> type = GameTypeOfFile(statsFile.filename().native());
+    Ledger ledger(FolderOf(statsFile));
+    if (type) ledger.Meet(*type, statsFile);
     std::optional<StatsReader> stats = StatsReader::Open(statsFile);
     if (!stats) return {};
 
@@ -33,6 +38,7 @@ PruneResult Prune_Players(const std::filesystem::path& statsFile, PruneBy by, st
 
     // Each buffer full is pruned where it lies and written on.
     std::size_t kept = 0;
+    std::vector<std::string> removed; // the names of the records that go, for the ledger
     ThrottledProgress bar(progress);
     for (std::span<TPlayerRec> chunk = stats->Next(); !chunk.empty(); chunk = stats->Next()) {
         const std::size_t first = stats->Position() - chunk.size();
@@ -43,6 +49,8 @@ PruneResult Prune_Players(const std::filesystem::path& statsFile, PruneBy by, st
             if (threshold < value) {
                 if (keep != i) chunk[keep] = rec;
                 ++keep;
+            } else if (!rec.IsDeleted()) {
+                removed.emplace_back(rec.Name());
             }
             bar.Step(static_cast<int>(std::min<std::size_t>(first + i + 1, std::numeric_limits<int>::max())));
         }
@@ -52,8 +60,18 @@ PruneResult Prune_Players(const std::filesystem::path& statsFile, PruneBy by, st
     bar.Finish();
 
     progress.Wait([&] { work.Commit(); }); // a window answers while the disk takes the file
-    CrashPoint("prune: new file written");
-    work.RenameOver();
+    if (type && kept < n) {
+        LedgerEntry entry;
+        entry.kind = EntryKind::Prune;
+        entry.type = std::string(*type);
+        entry.field = by == PruneBy::GamesPlayed ? "games" : "skill";
+        entry.threshold = std::string(thresholdText);
+        entry.names = std::move(removed);
+        ledger.Replace(work, std::move(entry), "prune");
+    } else {
+        CrashPoint("prune: new file written");
+        work.RenameOver();
+    }
     CrashPoint("prune: stats file replaced");
     return {PruneStatus::Pruned, n, kept};
 }

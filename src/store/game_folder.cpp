@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -16,6 +17,7 @@
 #include "store/crash_point.h"
 #include "store/error.h"
 #include "store/game_type.h"
+#include "store/ledger.h"
 #include "store/stats_file.h"
 
 namespace sk {
@@ -68,7 +70,7 @@ std::optional<ScratchParts> ParseScratch(std::string_view name) {
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
     }
     const std::string_view kind = rest.substr(kIdLength + 1);
-    if (kind != "new" && kind != "merge" && kind != "claimed") return std::nullopt;
+    if (kind != "new" && kind != "merge" && kind != "claimed" && kind != "removed") return std::nullopt;
     return ScratchParts{std::string(name.substr(0, tag)), std::string(rest.substr(0, kIdLength)), std::string(kind)};
 }
 
@@ -110,11 +112,16 @@ void RecoverOldNames(const fs::path& dir) {
 
 void Recover(const fs::path& dir) {
     RecoverOldNames(dir);
+    CutTornLedgerLine(dir);
 
     // Claims, by stats file and poll; merge scratch files likewise. A stats file that is a
     // link has its scratch files beside the file it points to.
     std::map<std::string, std::set<std::string>> claims;
     std::map<std::string, std::map<std::string, fs::path>> merges;
+    std::map<std::string, fs::path> removals; // by operation: a stats file being removed
+    // Operations whose change never took effect: their ledger entry, should they have
+    // written it, goes too.
+    std::vector<std::string> undone;
     // One look at a folder: `bases` maps the names scratch files there are named after to
     // the stats file they belong to. A linked stats file's folder is another program's,
     // so there only its own leftovers go.
@@ -124,13 +131,17 @@ void Recover(const fs::path& dir) {
             if (!parts) continue;
             const auto base = bases.find(parts->base);
             if (parts->kind == "new") {
-                if (folder == dir || base != bases.end()) RemoveQuietly(folder / name); // never renamed into place
+                if (folder == dir || base != bases.end()) { // never renamed into place
+                    RemoveQuietly(folder / name);
+                    undone.push_back(parts->id);
+                }
             } else if (base == bases.end()) {
                 continue;
             } else if (parts->kind == "merge") {
                 merges[std::string(base->second)][parts->id] = folder / name;
-            } else if (folder == dir && parts->base == base->second) {
-                claims[std::string(base->second)].insert(parts->id); // claims always live here
+            } else if (folder == dir && parts->base == base->second) { // claims and removals always live here
+                if (parts->kind == "claimed") claims[std::string(base->second)].insert(parts->id);
+                else removals[parts->id] = folder / name;
             }
         }
     };
@@ -149,7 +160,7 @@ void Recover(const fs::path& dir) {
             const fs::path claimed = ClaimedLogName(dir, statsName, id);
             if (auto it = ours.find(id); it != ours.end()) {
                 // The log was claimed only after this poll's new stats file was complete
-                // on disk: finish the poll.
+                // on disk and its ledger entry written: finish the poll.
                 const fs::path target = FollowLinks(dir / statsName);
                 RenameFile(it->second, target);
                 SyncDir(FolderOf(target));
@@ -161,10 +172,25 @@ void Recover(const fs::path& dir) {
             changed = true;
         }
         // A scratch file without a claim: its log is still in place and will be read again.
-        for (const auto& entry : ours)
-            RemoveQuietly(entry.second);
+        for (const auto& [id, file] : ours) {
+            RemoveQuietly(file);
+            undone.push_back(id);
+        }
+    }
+
+    // A removal took effect once its ledger entry was written; before that the stats
+    // file gets its name back.
+    const std::string lastOp = undone.empty() && removals.empty() ? std::string() : LastLedgerOp(dir);
+    for (const auto& [id, file] : removals) {
+        const std::string statsName = ParseScratch(file.filename().native())->base;
+        if (id == lastOp || ::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, (dir / statsName).c_str(),
+                                        RENAME_NOREPLACE) != 0)
+            RemoveQuietly(file);
+        changed = true;
     }
     if (changed) SyncDir(dir);
+    if (!lastOp.empty() && std::find(undone.begin(), undone.end(), lastOp) != undone.end())
+        Ledger(dir).Retract(lastOp);
 }
 
 } // namespace
@@ -211,7 +237,10 @@ fs::path ClaimedLogName(const fs::path& dir, std::string_view statsFile, std::st
 }
 
 bool IsFolderOwnFile(std::string_view name) {
-    if (name == kAdversarialFile || name == kCooperativeFile || name == kWorkFile) return true;
+    if (name == kAdversarialFile || name == kCooperativeFile || name == kWorkFile || name == kLedgerFile) return true;
+    for (std::string_view statsName : {kAdversarialFile, kCooperativeFile}) {
+        if (name == std::string(statsName) + ".before-rebuild") return true;
+    }
     if (name.size() == 14 && name.starts_with("RSResults") && name[9] >= '0' && name[9] <= '9' &&
         name.ends_with(".log"))
         return true;

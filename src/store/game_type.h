@@ -20,4 +20,11 @@ inline std::optional<std::string_view> StatsFileOf(std::string_view gameType) {
     return std::nullopt;
 }
 
+// The game type whose stats file has this name; nothing for any other name.
+inline std::optional<std::string_view> GameTypeOfFile(std::string_view fileName) {
+    if (fileName == kAdversarialFile) return kAdversarial;
+    if (fileName == kCooperativeFile) return kCooperative;
+    return std::nullopt;
+}
+
 } // namespace sk

@@ -165,6 +165,7 @@ public:
     const fs::path& Name(std::string_view kind);
     // Commits, names it if needed, renames it over the target and flushes the folder.
     void RenameOver();
+    [[nodiscard]] const std::string& Id() const { return id_; }
 
 private:
     void WriteAll(const char* p, std::size_t size);

@@ -54,7 +54,6 @@ constexpr const char* kUsage =
     "  prune TYPE --games N      delete the players with N or less games played\n"
     "  prune TYPE --skill N      delete the players with N or less skill points\n"
     "  remove TYPE [--yes]       delete the stats file of TYPE (asks first unless --yes)\n"
-    "\n"
     "  history TYPE [--last N] [--player NAME] [--json]\n"
     "                            the games of TYPE in the ledger, newest first\n"
     "  undo ID                   take game ID back from its stats file\n"

@@ -169,7 +169,9 @@ UndoResult UndoGame(const fs::path& dir, std::int64_t id) {
 VerifyResult VerifyStats(const fs::path& dir, std::string_view type) {
     const FolderWork work(dir);
     const fs::path statsFile = StatsPathOf(dir, type);
-    Ledger(dir).Meet(type, statsFile);
+    Ledger ledger(dir);
+    ledger.Meet(type, statsFile);
+    ledger.WriteBase();
     const LedgerReplay replay = Replay(dir, type);
 
     VerifyResult result;
@@ -200,7 +202,9 @@ VerifyResult VerifyStats(const fs::path& dir, std::string_view type) {
 RebuildResult RebuildStats(const fs::path& dir, std::string_view type) {
     const FolderWork work(dir);
     const fs::path statsFile = StatsPathOf(dir, type);
-    Ledger(dir).Meet(type, statsFile);
+    Ledger ledger(dir);
+    ledger.Meet(type, statsFile);
+    ledger.WriteBase();
     const LedgerReplay replay = Replay(dir, type);
     if (!replay.Live()) throw StatsError("The ledger holds no " + std::string(type) + " games to rebuild from.");
     const std::vector<TPlayerRec> records = replay.Records();

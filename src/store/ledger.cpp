@@ -594,6 +594,17 @@ std::string LedgerTime() {
 Ledger::Ledger(const fs::path& dir) : dir_(dir) {}
 
 void Ledger::Append(LedgerEntry& entry) {
+    WriteBase();
+    AppendLine(entry);
+}
+
+void Ledger::WriteBase() {
+    if (!base_) return;
+    AppendLine(*base_);
+    base_.reset();
+}
+
+void Ledger::AppendLine(LedgerEntry& entry) {
     const fs::path file = File();
     bool created = false;
     const UniqueFd fd = OpenForWriting(file, true, &created);
@@ -705,7 +716,7 @@ void Ledger::Meet(std::string_view type, const fs::path& statsFile) {
             base.totals.push_back(copy);
         }
     }
-    Append(base);
+    base_ = std::move(base);
 }
 
 void ReadLedgerBackward(const fs::path& dir, const std::function<bool(const LedgerEntry&)>& visit) {

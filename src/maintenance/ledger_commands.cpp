@@ -132,13 +132,9 @@ UndoResult UndoGame(const fs::path& dir, std::int64_t id) {
                 if (rec.IsDeleted()) continue;
                 const auto it = wanted.find(std::string(rec.Name()));
                 if (it == wanted.end() || !found.insert(it->first).second) continue; // the first record only
-                const TPlayerRec asRead = rec;
                 for (const LedgerResult* r : it->second)
                     TakeBack(rec, *r);
-                if (rec.GamesPlayed <= 0) {
-                    rec = asRead;
-                    Blank(rec);
-                }
+                if (rec.GamesPlayed <= 0) Blank(rec);
             }
             scratch->Write(std::span<const TPlayerRec>(chunk));
         }

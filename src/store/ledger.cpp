@@ -764,6 +764,10 @@ void ReadLedgerForward(const fs::path& dir, const std::function<void(const Ledge
 
 void CutTornLedgerLine(const fs::path& dir) {
     const fs::path file = dir / kLedgerFile;
+    // A ledger that is no plain file is refused by whatever reads or writes it; the
+    // commands that do neither (ranking, export) go on.
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
     {
         const UniqueFd fd = OpenForReading(file);
         if (!fd.Valid()) return;

@@ -636,13 +636,18 @@ void Ledger::AppendLine(LedgerEntry& entry) {
     const std::string line = FormatEntry(entry) + '\n';
 
     const off_t before = SizeOf(fd.Get(), file);
+    // A failed append leaves the folder as it was: a ledger this call made goes again.
+    const auto giveUp = [&] {
+        if (created) RemoveQuietly(file);
+        else (void)::ftruncate(fd.Get(), before);
+    };
     std::size_t done = 0;
     while (done < line.size()) {
         const ssize_t n = ::pwrite(fd.Get(), line.data() + done, line.size() - done, before + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             const int err = n < 0 ? errno : ENOSPC;
-            (void)::ftruncate(fd.Get(), before);
+            giveUp();
             if (err == ENOSPC || err == EFBIG || err == EDQUOT) RaiseDiskFull();
             RaiseFileError(err, file);
         }
@@ -650,7 +655,7 @@ void Ledger::AppendLine(LedgerEntry& entry) {
     }
     if (::fdatasync(fd.Get()) != 0) {
         const int err = errno;
-        (void)::ftruncate(fd.Get(), before);
+        giveUp();
         RaiseFileError(err, file);
     }
     if (created) SyncDir(dir_);
@@ -663,7 +668,14 @@ void Ledger::Retract(std::string_view op) {
     BackwardLines lines(fd.Get(), file);
     std::string_view line;
     off_t start = 0;
-    if (lines.EndsWithNewline() && lines.Next(line, start) && OpOf(line) == op) Truncate(fd.Get(), start, file);
+    if (!lines.EndsWithNewline() || !lines.Next(line, start) || OpOf(line) != op) return;
+    // Its only entry taken back, the ledger goes as it came: the folder is as before the
+    // operation, and an empty ledger says no more than none.
+    if (start == 0) {
+        RemoveQuietly(file);
+        return;
+    }
+    Truncate(fd.Get(), start, file);
 }
 
 void Ledger::Replace(ScratchFile& scratch, LedgerEntry entry, std::string_view step) {

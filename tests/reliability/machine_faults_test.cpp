@@ -1,7 +1,7 @@
 // Faults of the machine met by the headless front end: a full disk while a stats file,
-// "work.dat" or the HTML page is written (a file size limit on the child), a read-only
-// stats file and a read-only folder (as an unprivileged user). Each command reports the
-// documented message, and the stats file and an existing page keep every byte.
+// "work.dat", the ledger or the HTML page is written (a file size limit on the child), a
+// read-only stats file and a read-only folder (as an unprivileged user). Each command
+// reports the documented message, and the stats file and an existing page keep every byte.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -93,6 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Room for part of the new stats file, "work.dat" or page, never all of it. The
         // export's ranking pass fits; its page does not.
         FaultCase{"poll_disk_full", Fault::DiskFull, {"poll"}, kDiskFull, 1, 1000},
+        // Room for the new stats file, not for the ledger's first entry: the base entry of
+        // 30 players is longer than their records.
+        FaultCase{"poll_ledger_disk_full", Fault::DiskFull, {"poll"}, kDiskFull, 1, (kPlayers + 1) * kRecSize + 100},
         FaultCase{"rank_disk_full", Fault::DiskFull, {"rank", "Adversarial"}, kDiskFull, 1, 1000},
         FaultCase{"delete_disk_full", Fault::DiskFull, {"delete", "Adversarial", "P3"}, kDiskFull, 1, 1000},
         FaultCase{"prune_disk_full", Fault::DiskFull, {"prune", "Adversarial", "--games", "0"}, kDiskFull, 1, 1000},

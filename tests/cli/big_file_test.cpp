@@ -66,7 +66,7 @@ TEST_P(BigFile, PollWritesTheChangedAndNewRecordsOverACopyOfTheRest) {
     }
     want.push_back(Rec("Newbie", 3, 1, 1, 40, 5, 6, 40, 190));
     EXPECT_EQ(dir.Read("stats.log"), Bytes(want));
-    EXPECT_EQ(dir.Files(), std::vector<std::string>{"stats.log"});
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"stats-ledger.jsonl", "stats.log"}));
 }
 
 TEST_P(BigFile, DeleteBlanksMatchesPastTheFirstBufferAndKeepsEveryOtherByte) {
@@ -84,7 +84,7 @@ TEST_P(BigFile, DeleteBlanksMatchesPastTheFirstBufferAndKeepsEveryOtherByte) {
         r.GamesPlayed = 1;
     }
     EXPECT_EQ(dir.Read("stats.log"), Bytes(want));
-    EXPECT_EQ(dir.Files(), std::vector<std::string>{"stats.log"});
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"stats-ledger.jsonl", "stats.log"}));
 }
 
 TEST_P(BigFile, PruneKeepsTheRecordsOfEveryBufferInOrder) {

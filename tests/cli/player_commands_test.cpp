@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "support/cli_command.h"
+#include "support/ledger_text.h"
 #include "support/test_dir.h"
 
 namespace sk {
@@ -103,7 +104,11 @@ TEST(CliPlayerCommands, DeletePruneAndRemove) {
     EXPECT_TRUE(dir.Exists("stats.log"));
     EXPECT_EQ(RunCommand(Cli(dir, "remove Adversarial --yes"), &out), 0);
     EXPECT_EQ(out, "Your Adversarial Stats file has been deleted.\n");
-    EXPECT_TRUE(dir.Files().empty());
+    // The ledger stays: it met a file it did not make, then each change that took effect.
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{"stats-ledger.jsonl"});
+    EXPECT_EQ(test::LedgerKinds(dir.Read("stats-ledger.jsonl")),
+              (std::vector<std::string>{"base Adversarial", "delete Adversarial", "prune Adversarial",
+                                        "remove Adversarial"}));
 }
 
 } // namespace

@@ -78,7 +78,7 @@ TEST(Record, MergesLogsAsTheyArriveAndStopsOnSigterm) {
     EXPECT_NE(printed.find("Adversarial  2 players merged into stats.log"), std::string::npos) << printed;
     EXPECT_NE(printed.find("Cooperative  1 player merged into coop_stats.log"), std::string::npos) << printed;
     EXPECT_EQ(dir.ReadRecords("stats.log").size(), 2u);
-    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"coop_stats.log", "stats.log"}));
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"coop_stats.log", "stats-ledger.jsonl", "stats.log"}));
 }
 
 // A log it cannot merge is set aside with one line on stderr, and the next game is merged.
@@ -95,8 +95,11 @@ TEST(Record, SetsABadLogAsideAndGoesOn) {
               std::string::npos)
         << printed;
     EXPECT_EQ(dir.ReadRecords("stats.log").at(0).Kills, 3);
-    ASSERT_EQ(dir.Files().size(), 2u);
-    EXPECT_TRUE(dir.Files()[0].starts_with("RSResults0-rejected-"));
+    const std::vector<std::string> files = dir.Files();
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_TRUE(files[0].starts_with("RSResults0-rejected-"));
+    EXPECT_EQ(files[1], "stats-ledger.jsonl");
+    EXPECT_EQ(files[2], "stats.log");
 }
 
 // An error of the stats file stops it: nothing it could do would be right.

@@ -130,10 +130,16 @@ TEST_P(DamagedStatsFile, EveryCommandWorksOrGivesTheDocumentedMessage) {
         } else {
             EXPECT_EQ(r.status, 0) << what << ":\n" << r.output;
         }
-        // Whatever happened, no scratch file is left, and a failed poll leaves its log.
+        // Whatever happened, no scratch file is left, and a failed poll leaves its log. A
+        // command that failed wrote no ledger; one that worked left the ledger in step.
         for (const std::string& name : dir.Files())
-            EXPECT_TRUE(name == "stats.log" || name == "page.html" || (name == "RSResults0.log" && meetsIt))
+            EXPECT_TRUE(name == "stats.log" || name == "page.html" || (name == "RSResults0.log" && meetsIt) ||
+                        (name == "stats-ledger.jsonl" && !meetsIt))
                 << what << " left " << name;
+        if (dir.Exists("stats-ledger.jsonl")) {
+            const test::CliOutcome v = RunCli(dir.Path(), {"verify", "Adversarial"});
+            EXPECT_EQ(v.status, 0) << what << ":\n" << v.output;
+        }
     }
 }
 

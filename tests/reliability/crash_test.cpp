@@ -1,8 +1,10 @@
 // Killing skirmora-stats-cli at every numbered crash point of a stream of polls, ranking
-// passes, deletions, prunings and exports. After each kill the same command runs again
-// (its start-up finishes or undoes what was under way), the rest of the stream follows,
-// and the directory must end byte for byte as after a run that was never interrupted:
-// every game merged exactly once, no scratch file left.
+// passes, deletions, prunings, exports, undos, rebuilds and a removal. After each kill the
+// folder, recovered by another command, agrees with its ledger; the same command runs
+// again (its start-up finishes or undoes what was under way), the rest of the stream
+// follows, and the directory must end as after a run that was never interrupted: every
+// file byte for byte but the ledger, which holds the same entries (their times and
+// operation ids differ by design), every game merged exactly once, no scratch file left.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -14,14 +16,16 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "reliability/cli_run.h"
-#include "support/results_log_writer.h"
 #include "support/cli_command.h"
+#include "support/ledger_text.h"
+#include "support/results_log_writer.h"
 #include "support/test_dir.h"
 
 namespace sk {
@@ -62,8 +66,24 @@ std::vector<Step> Stream() {
         {"", "export Cooperative page.html"}, // over an existing page
         {ResultsLogText(adv, {{"1", "Harrier", "1", "99", "10", "0"}}), "poll"},
         {"", "rank Cooperative"},
+        // Game 3 (Vex, Nova, Harrier): Vex was deleted and Nova pruned since, only
+        // Harrier's totals lose it. Game 2 was Kestrel's only one: the record goes.
+        {"", "undo 3"},
+        {"", "undo 2"},
+        {"", "rebuild Adversarial"},
+        {ResultsLogText(adv, {{"2", "Harrier", "4", "41", "60", "7"}, {"1", "Zed", "3", "22", "30", "2"}}), "poll"},
+        {"", "remove Cooperative --yes"},
+        {"", "undo 5"}, // a game of the removed file: nothing left to take it from
+        {ResultsLogText(coop, {{"1", "Mole", "6", "50", "44", "3"}, {"3", "Finch", "1", "12", "25", "9"}}), "poll"},
+        {ResultsLogText(coop, {{"2", "Finch", "2", "18", "31", "6"}}), "poll"},
+        {"", "rebuild Cooperative"},
     };
 }
+
+// The games the stream's polls record, numbered 1 to 9 in the ledger.
+constexpr std::int64_t kGames = 9;
+
+constexpr const char* kLedger = "stats-ledger.jsonl";
 
 // Every file of a directory with its bytes.
 using Snapshot = std::map<std::string, std::string>;
@@ -89,6 +109,31 @@ std::string Names(const Snapshot& s) {
     return out;
 }
 
+// As two runs of one stream must agree on it: the ledger's entries without their times
+// and operation ids, every other file byte for byte.
+Snapshot Comparable(Snapshot s) {
+    if (auto it = s.find(kLedger); it != s.end()) it->second = test::LedgerWithoutTimeAndOp(it->second);
+    return s;
+}
+
+// Only the files named, comparable.
+Snapshot Only(const Snapshot& s, std::initializer_list<const char*> names) {
+    Snapshot only;
+    for (const char* name : names) {
+        if (auto it = s.find(name); it != s.end()) only.insert(*it);
+    }
+    return Comparable(only);
+}
+
+// What the user keeps: the stats files, their copies kept by a rebuild, the page, the ledger.
+Snapshot Kept(const Snapshot& s) {
+    return Only(s, {"stats.log", "coop_stats.log", "stats.log.before-rebuild", "coop_stats.log.before-rebuild",
+                    "page.html", kLedger});
+}
+
+// What changes together: the stats files with the ledger.
+Snapshot Ledgered(const Snapshot& s) { return Only(s, {"stats.log", "coop_stats.log", kLedger}); }
+
 // Runs one command; its stdout and stderr go to *out.
 int RunCli(const TestDir& dir, const Step& step, const std::string& env = {}, std::string* out = nullptr) {
     return RunCommand(env + " " + test::CliCommand(dir, step.command + " 2>&1"), out);
@@ -112,13 +157,19 @@ std::vector<std::string> CrashPoints(const TestDir& dir, const Step& step) {
     return names;
 }
 
-// The stats files and the page: what the user keeps.
-Snapshot Kept(const Snapshot& s) {
-    Snapshot kept;
-    for (const char* name : {"stats.log", "coop_stats.log", "page.html"}) {
-        if (auto it = s.find(name); it != s.end()) kept.insert(*it);
+// Both stats files agree with the ledger (verify recovers the folder first), and the
+// ledger holds games 1 to n, each once.
+void ExpectInStep(const TestDir& dir, const std::string& where) {
+    for (const char* type : {"Adversarial", "Cooperative"}) {
+        std::string out;
+        EXPECT_EQ(RunCli(dir, {"", std::string("verify ") + type}, {}, &out), 0) << where << ": " << out;
     }
-    return kept;
+    const std::vector<test::LedgerGame> games = test::LedgerGames(dir.Read(kLedger));
+    std::set<std::string> logs;
+    for (std::size_t i = 0; i < games.size(); ++i) {
+        EXPECT_EQ(games[i].id, static_cast<std::int64_t>(i + 1)) << where;
+        EXPECT_TRUE(logs.insert(games[i].sha256).second) << where << ": game " << games[i].id << " twice";
+    }
 }
 
 TEST(CrashTest, EveryKillPointEndsAsTheUninterruptedRun) {
@@ -138,15 +189,26 @@ TEST(CrashTest, EveryKillPointEndsAsTheUninterruptedRun) {
         points.push_back(CrashPoints(traceDir, step));
         RunStep(dir, {"", step.command});
         afterStep.push_back(Take(dir));
-        ASSERT_EQ(Take(traceDir), afterStep.back()) << "tracing changed what " << step.command << " does";
+        ASSERT_EQ(Comparable(Take(traceDir)), Comparable(afterStep.back()))
+            << "tracing changed what " << step.command << " does";
+        ExpectInStep(traceDir, "after " + step.command);
     }
     const Snapshot expected = Take(dir);
-    ASSERT_EQ(Names(expected), "coop_stats.log page.html stats.log ");
-    // Cooperative is never pruned: its games played add up to the games logged.
+    ASSERT_EQ(Names(expected), "coop_stats.log coop_stats.log.before-rebuild page.html stats-ledger.jsonl stats.log "
+                               "stats.log.before-rebuild ");
+    EXPECT_EQ(test::LedgerKinds(expected.at(kLedger)),
+              (std::vector<std::string>{"game Adversarial", "game Cooperative", "game Adversarial",
+                                        "delete Adversarial", "game Adversarial", "prune Adversarial",
+                                        "game Cooperative", "game Adversarial", "undo Adversarial",
+                                        "undo Cooperative", "game Adversarial", "remove Cooperative",
+                                        "undo Cooperative", "game Cooperative", "game Cooperative"}));
+    EXPECT_EQ(test::LedgerGames(expected.at(kLedger)).size(), static_cast<std::size_t>(kGames));
+    // Cooperative is never pruned: since its removal its games played add up to the
+    // players of the games logged after it.
     int coopGames = 0;
     for (const TPlayerRec& r : dir.ReadRecords("coop_stats.log"))
         coopGames += r.GamesPlayed;
-    EXPECT_EQ(coopGames, 4);
+    EXPECT_EQ(coopGames, 3);
 
     int tried = 0;
     std::map<std::string, int> byName;
@@ -162,7 +224,8 @@ TEST(CrashTest, EveryKillPointEndsAsTheUninterruptedRun) {
             ++byName[points[s][k - 1]];
 
             // Killed at any instant, each file the user keeps is the old one or the new one.
-            const Snapshot killed = Kept(Take(dir));
+            const Snapshot killedRaw = Take(dir);
+            const Snapshot killed = Kept(killedRaw);
             Snapshot names = Kept(before[s]);
             names.insert(killed.begin(), killed.end());
             for (const auto& entry : Kept(after))
@@ -173,17 +236,27 @@ TEST(CrashTest, EveryKillPointEndsAsTheUninterruptedRun) {
                     const auto it = snap.find(name);
                     return it == snap.end() ? std::optional<std::string>() : it->second;
                 };
-                EXPECT_TRUE(state(killed) == state(before[s]) || state(killed) == state(after))
+                EXPECT_TRUE(state(killed) == state(Kept(before[s])) || state(killed) == state(Kept(after)))
                     << name << " is damaged after a kill in " << where;
             }
 
+            // Recovered by another command, the stats files and the ledger are all as
+            // before the command or all as after it, and agree.
+            Restore(traceDir, killedRaw);
+            ExpectInStep(traceDir, "recovered after a kill in " + where);
+            const Snapshot recovered = Ledgered(Take(traceDir));
+            EXPECT_TRUE(recovered == Ledgered(before[s]) || recovered == Ledgered(after))
+                << "the stats files and the ledger are out of step after a kill in " << where << ": "
+                << Names(recovered);
+
             // Restarted, the command finishes; the stream goes on as before.
             ASSERT_EQ(RunCli(dir, stream[s], {}, &out), 0) << where << ": " << out;
-            ASSERT_EQ(Take(dir), after) << "after a kill in " << where << ": " << Names(Take(dir)) << "instead of "
-                                        << Names(after);
+            ASSERT_EQ(Comparable(Take(dir)), Comparable(after))
+                << "after a kill in " << where << ": " << Names(Take(dir)) << "instead of " << Names(after);
             for (std::size_t rest = s + 1; rest < stream.size(); ++rest)
                 RunStep(dir, stream[rest]);
-            ASSERT_EQ(Take(dir), expected) << "after a kill in " << where;
+            ASSERT_EQ(Comparable(Take(dir)), Comparable(expected)) << "after a kill in " << where;
+            ExpectInStep(dir, "at the end, after a kill in " + where);
         }
     }
 
@@ -194,10 +267,12 @@ TEST(CrashTest, EveryKillPointEndsAsTheUninterruptedRun) {
     RecordProperty("kill_points", tried);
     // Each kind of command was stopped at each of its steps.
     for (const char* name :
-         {"poll: log read", "poll: new stats file written", "poll: log claimed", "poll: stats file replaced", "rank: new file written",
-          "rank: stats file replaced", "delete: new file written", "delete: stats file replaced",
-          "prune: new file written", "prune: stats file replaced", "export: page written", "export: page replaced",
-          "scratch: half written", "scratch: before flush"})
+         {"poll: log read", "poll: new stats file written", "poll: ledger written", "poll: log claimed",
+          "poll: stats file replaced", "rank: new file written", "rank: stats file replaced",
+          "delete: new file written", "delete: ledger written", "delete: stats file replaced",
+          "prune: new file written", "prune: ledger written", "prune: stats file replaced", "export: page written",
+          "export: page replaced", "undo: new file written", "undo: ledger written", "rebuild: new file written",
+          "remove: stats file renamed", "remove: ledger written", "scratch: half written", "scratch: before flush"})
         EXPECT_GT(byName[name], 0) << name;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "reliability/cli_run.h"
+#include "support/ledger_text.h"
 #include "support/results_log_writer.h"
 #include "support/test_dir.h"
 
@@ -34,6 +35,19 @@ std::map<std::string, TPlayerRec> ByName(const std::vector<TPlayerRec>& recs) {
         if (!r.IsDeleted()) out.emplace(std::string(r.Name()), r);
     }
     return out;
+}
+
+// The ledger agrees with the stats file and holds `games` games, numbered 1 on, each once.
+void ExpectLedgerInStep(const TestDir& dir, std::int64_t games) {
+    const test::CliOutcome v = test::RunCli(dir.Path(), {"verify", "Adversarial"});
+    EXPECT_EQ(v.status, 0) << v.output;
+    std::vector<std::int64_t> ids;
+    for (const test::LedgerGame& g : test::LedgerGames(dir.Read("stats-ledger.jsonl")))
+        ids.push_back(g.id);
+    std::vector<std::int64_t> want;
+    for (std::int64_t id = 1; id <= games; ++id)
+        want.push_back(id);
+    EXPECT_EQ(ids, want);
 }
 
 struct RewriteCase {
@@ -76,7 +90,8 @@ TEST_P(RewriteBesideAPoll, ThePollWaitsAndItsGameIsKept) {
         names.push_back(entry.first);
     EXPECT_EQ(names, c.playersAfter);
     for (const std::string& f : dir.Files())
-        EXPECT_TRUE(f == "stats.log" || f == "page.html") << "left behind: " << f;
+        EXPECT_TRUE(f == "stats.log" || f == "stats-ledger.jsonl" || f == "page.html") << "left behind: " << f;
+    ExpectLedgerInStep(dir, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -117,7 +132,8 @@ TEST(FolderRace, RankAndPruneOfOneFileTakeTurns) {
     for (const TPlayerRec& r : recs)
         kept += r.GamesPlayed > 1;
     EXPECT_EQ(after.size(), kept);
-    EXPECT_EQ(dir.Files(), std::vector<std::string>{"stats.log"});
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"stats-ledger.jsonl", "stats.log"}));
+    ExpectLedgerInStep(dir, 0);
 }
 
 // A poll killed after claiming its log, while a recorder waits for the folder: the
@@ -141,7 +157,8 @@ TEST(FolderRace, ARecorderFinishesAPollKilledAfterItsClaim) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return done();
     };
-    ASSERT_TRUE(until([&] { return dir.Files() == std::vector<std::string>{"stats.log"}; }));
+    const std::vector<std::string> finished{"stats-ledger.jsonl", "stats.log"};
+    ASSERT_TRUE(until([&] { return dir.Files() == finished; }));
     dir.Write("RSResults0.log", ResultsLogText("Adversarial", {{"1", "Ace", "2"}}));
     ASSERT_TRUE(until([&] { return !dir.Exists("RSResults0.log"); }));
     recorder.Signal(SIGTERM);
@@ -150,8 +167,69 @@ TEST(FolderRace, ARecorderFinishesAPollKilledAfterItsClaim) {
     const auto players = ByName(dir.ReadRecords("stats.log"));
     EXPECT_EQ(players.at("Ace").Kills, 9);
     EXPECT_EQ(players.at("Ace").GamesPlayed, 2);
-    EXPECT_EQ(dir.Files(), std::vector<std::string>{"stats.log"});
+    EXPECT_EQ(dir.Files(), finished);
+    ExpectLedgerInStep(dir, 2);
 }
+
+struct UndoCase {
+    const char* what;
+    bool undoDies;   // killed where it stands, its entry written and its new file not yet in place
+    int aceKills;    // once the poll is done
+    int aceGames;
+    std::vector<std::string> kinds; // the ledger's entries
+};
+
+void PrintTo(const UndoCase& c, std::ostream* os) { *os << c.what; }
+
+class UndoBesideAPoll : public testing::TestWithParam<UndoCase> {};
+
+// An undo holds the folder from its read of the stats file until its new file is in
+// place. A poll that comes meanwhile waits at the lock; whether the undo then goes on or
+// dies, the poll's game comes after it and counts once.
+TEST_P(UndoBesideAPoll, ThePollsGameCountsOnce) {
+    const UndoCase& c = GetParam();
+    TestDir dir;
+    for (const std::vector<test::GameResult>& game :
+         {std::vector<test::GameResult>{{"1", "Ace", "3"}, {"2", "Bob", "1"}}, {{"1", "Ace", "4"}}}) {
+        dir.Write("RSResults0.log", ResultsLogText("Adversarial", game));
+        ASSERT_EQ(test::RunCli(dir.Path(), {"poll"}).status, 0);
+    }
+    dir.Write("RSResults0.log", ResultsLogText("Adversarial", {{"1", "Ace", "5"}}));
+
+    HoldAt held("undo: ledger written");
+    CliProcess undo(dir.Path(), {"undo", "1"}, held.Env());
+    ASSERT_TRUE(held.Reached());
+    HoldAt waiting("folder: waiting for lock");
+    CliProcess poll(dir.Path(), {"poll"}, waiting.Env());
+    ASSERT_TRUE(waiting.Reached());
+    waiting.Release();
+    if (c.undoDies) {
+        undo.Signal(SIGKILL);
+        EXPECT_EQ(undo.Wait().signal, SIGKILL);
+    } else {
+        held.Release();
+        const test::CliOutcome u = undo.Wait();
+        EXPECT_EQ(u.status, 0) << u.output;
+    }
+    const test::CliOutcome p = poll.Wait();
+    EXPECT_EQ(p.status, 0) << p.output;
+
+    const auto players = ByName(dir.ReadRecords("stats.log"));
+    EXPECT_EQ(players.at("Ace").Kills, c.aceKills);
+    EXPECT_EQ(players.at("Ace").GamesPlayed, c.aceGames);
+    EXPECT_EQ(players.count("Bob"), c.undoDies ? 1u : 0u); // game 1 was Bob's only one
+    EXPECT_EQ(test::LedgerKinds(dir.Read("stats-ledger.jsonl")), c.kinds);
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"stats-ledger.jsonl", "stats.log"}));
+    ExpectLedgerInStep(dir, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, UndoBesideAPoll,
+    testing::Values(UndoCase{"undo_goes_on", false, 9, 2,
+                             {"game Adversarial", "game Adversarial", "undo Adversarial", "game Adversarial"}},
+                    UndoCase{"undo_dies", true, 12, 3,
+                             {"game Adversarial", "game Adversarial", "game Adversarial"}}),
+    [](const auto& tc) { return std::string(tc.param.what); });
 
 // The kernel lists a lease that a writer is breaking as "BREAKING" in /proc/locks.
 bool LeaseBreaking() {
@@ -212,7 +290,8 @@ TEST_P(GameWritesDuringAPoll, TheNextGameIsCountedOnce) {
     const auto players = ByName(dir.ReadRecords("stats.log"));
     EXPECT_EQ(players.at("Ace").Kills, GetParam().killsAfter);
     EXPECT_EQ(players.at("Ace").GamesPlayed, GetParam().gamesAfter);
-    EXPECT_EQ(dir.Files(), std::vector<std::string>{"stats.log"});
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"stats-ledger.jsonl", "stats.log"}));
+    ExpectLedgerInStep(dir, GetParam().gamesAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, GameWritesDuringAPoll,

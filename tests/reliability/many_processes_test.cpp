@@ -1,7 +1,8 @@
 // The folder as users share it: the headless recorder merges a stream of games while other
-// processes rank, export, prune, delete and list the same folder and the window program
-// starts and stops beside them. The game's writer knows every total; at the end every
-// game counts once, every command succeeded, the file is whole and nothing is left over.
+// processes rank, export, prune, delete, list, read the history and verify the same folder
+// and the window program starts and stops beside them. The game's writer knows every
+// total; at the end every game counts once in the stats file and in the ledger, every
+// command succeeded, the file is whole and nothing is left over.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,11 +14,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "reliability/cli_run.h"
+#include "support/ledger_text.h"
 #include "support/results_log_writer.h"
 #include "support/test_dir.h"
 
@@ -104,6 +107,9 @@ TEST(ManyProcesses, EveryGameCountsOnceWhateverRunsBeside) {
     others.push_back(loop({"prune", "Adversarial", "--games", "0"}));
     others.push_back(loop({"delete", "Adversarial", "Nobody"}));
     others.push_back(loop({"list", "Adversarial"}));
+    others.push_back(loop({"history", "Adversarial", "--last", "3"}));
+    // Under the folder's lock the ledger and the stats file agree at every instant.
+    others.push_back(loop({"verify", "Adversarial"}));
 #ifdef SKIRMORA_WINDOW
     // The window program: its start-up recovers and lists the players; then it is closed.
     others.emplace_back([&] {
@@ -153,7 +159,20 @@ TEST(ManyProcesses, EveryGameCountsOnceWhateverRunsBeside) {
         EXPECT_EQ(found[name].fired, t.fired) << name;
     }
     for (const std::string& f : dir.Files())
-        EXPECT_TRUE(f == "stats.log" || f == "page.html") << "left behind: " << f;
+        EXPECT_TRUE(f == "stats.log" || f == "stats-ledger.jsonl" || f == "page.html") << "left behind: " << f;
+
+    // The ledger holds each game once: ids 1 to 30 without a gap, each log once.
+    for (const char* type : {"Adversarial", "Cooperative"}) {
+        const test::CliOutcome v = test::RunCli(dir.Path(), {"verify", type});
+        EXPECT_EQ(v.status, 0) << type << ": " << v.output;
+    }
+    const std::vector<test::LedgerGame> games = test::LedgerGames(dir.Read("stats-ledger.jsonl"));
+    std::set<std::string> logs;
+    for (std::size_t i = 0; i < games.size(); ++i) {
+        EXPECT_EQ(games[i].id, static_cast<std::int64_t>(i + 1));
+        EXPECT_TRUE(logs.insert(games[i].sha256).second) << "game " << games[i].id << " twice in the ledger";
+    }
+    EXPECT_EQ(games.size(), 30u);
 }
 
 } // namespace

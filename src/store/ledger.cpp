@@ -608,8 +608,26 @@ void Ledger::Append(LedgerEntry& entry) {
 
 void Ledger::WriteBase() {
     if (!base_) return;
-    AppendLine(*base_);
+    const PendingBase pending = std::move(*base_);
     base_.reset();
+    // Every caller writes before its change takes effect: the file is still the one met.
+    std::optional<StatsReader> stats = StatsReader::Open(pending.statsFile);
+    if (!stats) return;
+    LedgerEntry base;
+    base.kind = EntryKind::Base;
+    base.type = pending.type;
+    base.op = NewScratchId();
+    std::unordered_set<std::string> seen;
+    for (std::span<TPlayerRec> chunk = stats->Next(); !chunk.empty(); chunk = stats->Next()) {
+        for (const TPlayerRec& rec : chunk) {
+            if (rec.IsDeleted() || !seen.emplace(rec.Name()).second) continue;
+            TPlayerRec copy;
+            copy = rec;
+            copy.SetName(rec.Name());
+            base.totals.push_back(copy);
+        }
+    }
+    AppendLine(base);
 }
 
 void Ledger::AppendLine(LedgerEntry& entry) {
@@ -718,25 +736,12 @@ std::optional<EntryKind> Ledger::LastKindOf(std::string_view type) const {
 }
 
 void Ledger::Meet(std::string_view type, const fs::path& statsFile) {
+    // The open first: without a file there is no base to make, and no need to look back
+    // through the ledger for the type.
+    if (!StatsReader::Open(statsFile)) return;
     const std::optional<EntryKind> last = LastKindOf(type);
     if (last && *last != EntryKind::Remove) return;
-    std::optional<StatsReader> stats = StatsReader::Open(statsFile);
-    if (!stats) return;
-    LedgerEntry base;
-    base.kind = EntryKind::Base;
-    base.type = std::string(type);
-    base.op = NewScratchId();
-    std::unordered_set<std::string> seen;
-    for (std::span<TPlayerRec> chunk = stats->Next(); !chunk.empty(); chunk = stats->Next()) {
-        for (const TPlayerRec& rec : chunk) {
-            if (rec.IsDeleted() || !seen.emplace(rec.Name()).second) continue;
-            TPlayerRec copy;
-            copy = rec;
-            copy.SetName(rec.Name());
-            base.totals.push_back(copy);
-        }
-    }
-    base_ = std::move(base);
+    base_ = PendingBase{std::string(type), statsFile};
 }
 
 std::string LedgerText(std::string_view bytes) {

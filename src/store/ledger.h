@@ -102,10 +102,12 @@ public:
 
     // Before a change of `type`'s stats file: when the ledger holds no entry of that type
     // since its last Remove (a folder from before the ledger, a file copied in after a
-    // removal) and the stats file is there, a Base entry of its totals is made, so that
-    // history starts from what was there. It is written just before the change's own
-    // entry (an operation that fails before it leaves the ledger as it was), or by
-    // WriteBase. A file that does not open for update is left to the operation's own open.
+    // removal) and the stats file is there, a Base entry of its totals is due, so that
+    // history starts from what was there. It is read from the file and written just
+    // before the change's own entry, or by WriteBase, while the file is still as it was:
+    // an operation that fails or changes nothing before then neither reads the file for
+    // it nor leaves the ledger other than it was. A file that does not open for update is
+    // left to the operation's own open.
     void Meet(std::string_view type, const fs::path& statsFile);
     void WriteBase();
 
@@ -122,8 +124,13 @@ public:
 private:
     void AppendLine(LedgerEntry& entry);
 
+    struct PendingBase {
+        std::string type;
+        fs::path statsFile;
+    };
+
     fs::path dir_;
-    std::optional<LedgerEntry> base_; // made by Meet, not written yet
+    std::optional<PendingBase> base_; // found due by Meet, not written yet
 };
 
 // Reads the ledger of `dir` from its newest entry back; `visit` returns false to stop.

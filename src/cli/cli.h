@@ -43,5 +43,9 @@ int RunExport(const Context& ctx);
 int RunDelete(const Context& ctx);
 int RunPrune(const Context& ctx);
 int RunRemove(const Context& ctx);
+int RunHistory(const Context& ctx);
+int RunUndo(const Context& ctx);
+int RunVerify(const Context& ctx);
+int RunRebuild(const Context& ctx);
 
 } // namespace sk::cli

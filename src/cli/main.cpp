@@ -31,6 +31,10 @@ constexpr Command kCommands[] = {
     {"delete", sk::cli::RunDelete},
     {"prune", sk::cli::RunPrune},
     {"remove", sk::cli::RunRemove},
+    {"history", sk::cli::RunHistory},
+    {"undo", sk::cli::RunUndo},
+    {"verify", sk::cli::RunVerify},
+    {"rebuild", sk::cli::RunRebuild},
 };
 
 constexpr const char* kUsage =
@@ -50,6 +54,11 @@ constexpr const char* kUsage =
     "  prune TYPE --games N      delete the players with N or less games played\n"
     "  prune TYPE --skill N      delete the players with N or less skill points\n"
     "  remove TYPE [--yes]       delete the stats file of TYPE (asks first unless --yes)\n"
+    "  history TYPE [--last N] [--player NAME] [--json]\n"
+    "                            the games of TYPE in the ledger, newest first\n"
+    "  undo ID                   take game ID back from its stats file\n"
+    "  verify TYPE               compare the stats file of TYPE with the ledger (exit 1 when they differ)\n"
+    "  rebuild TYPE              write the stats file of TYPE anew from the ledger\n"
     "\n"
     "options:\n"
     "  -C DIR                    work in DIR instead of the current directory\n"

@@ -383,8 +383,20 @@ public:
         else endsWithNewline_ = buf_.empty();
     }
 
-    // The next line back, with the offset it starts at; false at the start of the file.
+    // The next line back that is not blank (a hand-edited ledger may hold some), with the
+    // offset it starts at; false at the start of the file.
     bool Next(std::string_view& line, off_t& start) {
+        while (NextLine(line, start)) {
+            if (line.find_first_not_of(" \t\r") != std::string_view::npos) return true;
+        }
+        return false;
+    }
+
+    // False when the last line has no newline: a write cut short.
+    [[nodiscard]] bool EndsWithNewline() const { return endsWithNewline_; }
+
+private:
+    bool NextLine(std::string_view& line, off_t& start) {
         if (done_) return false;
         for (;;) {
             const std::size_t nl = end_ == 0 ? std::string::npos : buf_.rfind('\n', end_ - 1);
@@ -405,10 +417,6 @@ public:
         }
     }
 
-    // False when the last line has no newline: a write cut short.
-    [[nodiscard]] bool EndsWithNewline() const { return endsWithNewline_; }
-
-private:
     // Reads the piece before pos_ in front of what is kept; at least as much again as
     // that, so a long line costs a few reads, not one per piece.
     void Fill() {
@@ -594,6 +602,17 @@ std::string LedgerTime() {
 Ledger::Ledger(const fs::path& dir) : dir_(dir) {}
 
 void Ledger::Append(LedgerEntry& entry) {
+    WriteBase();
+    AppendLine(entry);
+}
+
+void Ledger::WriteBase() {
+    if (!base_) return;
+    AppendLine(*base_);
+    base_.reset();
+}
+
+void Ledger::AppendLine(LedgerEntry& entry) {
     const fs::path file = File();
     bool created = false;
     const UniqueFd fd = OpenForWriting(file, true, &created);
@@ -705,7 +724,7 @@ void Ledger::Meet(std::string_view type, const fs::path& statsFile) {
             base.totals.push_back(copy);
         }
     }
-    Append(base);
+    base_ = std::move(base);
 }
 
 void ReadLedgerBackward(const fs::path& dir, const std::function<bool(const LedgerEntry&)>& visit) {
@@ -737,14 +756,16 @@ void ReadLedgerForward(const fs::path& dir, const std::function<void(const Ledge
         std::size_t from = 0;
         for (std::size_t nl; (nl = buf.find('\n', from)) != std::string::npos; from = nl + 1) {
             ++lineNo;
-            const auto entry = ParseEntry(std::string_view(buf).substr(from, nl - from));
+            const std::string_view line = std::string_view(buf).substr(from, nl - from);
+            if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+            const auto entry = ParseEntry(line);
             if (!entry) RaiseBadLine(file, "line " + std::to_string(lineNo));
             visit(*entry);
         }
         buf.erase(0, from);
         if (n == 0) break;
     }
-    if (!buf.empty()) {
+    if (buf.find_first_not_of(" \t\r") != std::string::npos) {
         const auto entry = ParseEntry(buf);
         if (!entry) RaiseBadLine(file, "line " + std::to_string(lineNo + 1));
         visit(*entry);
@@ -753,6 +774,10 @@ void ReadLedgerForward(const fs::path& dir, const std::function<void(const Ledge
 
 void CutTornLedgerLine(const fs::path& dir) {
     const fs::path file = dir / kLedgerFile;
+    // A ledger that is no plain file is refused by whatever reads or writes it; the
+    // commands that do neither (ranking, export) go on.
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
     {
         const UniqueFd fd = OpenForReading(file);
         if (!fd.Valid()) return;

@@ -102,10 +102,12 @@ public:
 
     // Before a change of `type`'s stats file: when the ledger holds no entry of that type
     // since its last Remove (a folder from before the ledger, a file copied in after a
-    // removal) and the stats file is there, appends a Base entry of its totals, so that
-    // history starts from what was there. A file that does not open for update is left
-    // to the operation's own open.
+    // removal) and the stats file is there, a Base entry of its totals is made, so that
+    // history starts from what was there. It is written just before the change's own
+    // entry (an operation that fails before it leaves the ledger as it was), or by
+    // WriteBase. A file that does not open for update is left to the operation's own open.
     void Meet(std::string_view type, const fs::path& statsFile);
+    void WriteBase();
 
     // Puts `scratch` in place of its target with `entry` (written by the scratch file's
     // operation) in the ledger: names it "new", appends the entry, renames it. Should the
@@ -118,7 +120,10 @@ public:
     [[nodiscard]] std::optional<EntryKind> LastKindOf(std::string_view type) const;
 
 private:
+    void AppendLine(LedgerEntry& entry);
+
     fs::path dir_;
+    std::optional<LedgerEntry> base_; // made by Meet, not written yet
 };
 
 // Reads the ledger of `dir` from its newest entry back; `visit` returns false to stop.

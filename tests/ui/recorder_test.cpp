@@ -21,6 +21,7 @@
 #include <memory>
 #include <utility>
 
+#include "maintenance/ledger_commands.h"
 #include "support/results_log_writer.h"
 #include "support/test_dir.h"
 #include "ui/main/busy_scope.h"
@@ -159,6 +160,20 @@ private slots:
         QVERIFY(!box()->isChecked());
         expectWindow(false);
         QCOMPARE(get<QListWidget>("ListBox1")->count(), 1);
+
+        // The window keeps the ledger as the headless front end does: the stats file it
+        // found first, then one entry a game, and the two agree.
+        std::vector<sk::LedgerEntry> entries;
+        sk::ReadLedgerForward(dir_->Path(), [&](const sk::LedgerEntry& e) { entries.push_back(e); });
+        QCOMPARE(entries.size(), std::size_t{3});
+        QVERIFY(entries[0].kind == sk::EntryKind::Base);
+        QCOMPARE(entries[0].totals.at(0).Name(), "Ann");
+        for (const std::size_t i : {std::size_t{1}, std::size_t{2}}) {
+            QVERIFY(entries[i].kind == sk::EntryKind::Game);
+            QCOMPARE(entries[i].game, static_cast<std::int64_t>(i));
+            QCOMPARE(entries[i].results.at(0).name, i == 1 ? "Ben" : "Cat");
+        }
+        QVERIFY(sk::VerifyStats(dir_->Path(), "Adversarial").Agree());
     }
 
     // The untick runs exactly one more poll: a log finished just as the box is unticked is

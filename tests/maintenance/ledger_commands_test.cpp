@@ -171,7 +171,7 @@ public:
     std::string Step() {
         const std::string type = rng_() % 2 ? kAdv : kCoop;
         const fs::path stats = dir_ / StatsOf(type);
-        const std::uint32_t action = rng_() % 100;
+        const auto action = rng_() % 100;
         if (action < 45) {
             const std::int64_t id = Poll(dir_, type, RandomGame(rng_));
             games_.push_back(id);
@@ -456,7 +456,9 @@ TEST_P(MeetStatsFile, TheFirstChangeWritesABaseEntryAndHistoryStartsThere) {
     });
     const std::size_t first = c.afterRemoval ? 2 : 0; // after the earlier game and the removal
     ASSERT_EQ(entries.size(), first + 2);
-    if (c.afterRemoval) EXPECT_EQ(entries[1].kind, EntryKind::Remove);
+    if (c.afterRemoval) {
+        EXPECT_EQ(entries[1].kind, EntryKind::Remove);
+    }
     const LedgerEntry& b = entries[first];
     ASSERT_EQ(b.kind, EntryKind::Base);
     std::map<std::string, TPlayerRec> totals;

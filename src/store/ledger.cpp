@@ -395,7 +395,8 @@ public:
     // False when the last line has no newline: a write cut short.
     [[nodiscard]] bool EndsWithNewline() const { return endsWithNewline_; }
 
-private:
+    // The next line back, blank or not: a torn last line may be blanks alone, and the
+    // entry before it is whole.
     bool NextLine(std::string_view& line, off_t& start) {
         if (done_) return false;
         for (;;) {
@@ -417,6 +418,7 @@ private:
         }
     }
 
+private:
     // Reads the piece before pos_ in front of what is kept; at least as much again as
     // that, so a long line costs a few reads, not one per piece.
     void Fill() {
@@ -484,7 +486,7 @@ void CutTornTail(int fd, const fs::path& file) {
     BackwardLines lines(fd, file);
     std::string_view line;
     off_t start = 0;
-    lines.Next(line, start);
+    lines.NextLine(line, start);
     Truncate(fd, start, file);
 }
 

@@ -308,6 +308,22 @@ TEST_F(LedgerFile, ALedgerOfOneTornLineIsEmptiedAndAppendCutsTooWithoutRecovery)
     EXPECT_EQ(Ops(), (std::vector<std::string>{"aaaaaaaaaaaaaaaa", "bbbbbbbbbbbbbbbb"}));
 }
 
+// Blank lines are passed over by the readers; a blank piece after the last newline is
+// still a torn line, and the entry before it is whole.
+TEST_F(LedgerFile, ATornTailOfBlanksIsCutAloneNotWithTheEntryBeforeIt) {
+    Append(Game("Ace"), "aaaaaaaaaaaaaaaa");
+    const std::string whole = dir.Read(std::string(kLedgerFile));
+    for (const char* tail : {" ", "\r", " \t ", "\n  "}) {
+        dir.Write(std::string(kLedgerFile), whole + tail);
+        RecoverInterrupted(dir.Path());
+        EXPECT_EQ(dir.Read(std::string(kLedgerFile)).substr(0, whole.size()), whole) << testing::PrintToString(tail);
+        EXPECT_EQ(Ops(), std::vector<std::string>{"aaaaaaaaaaaaaaaa"}) << testing::PrintToString(tail);
+    }
+    dir.Write(std::string(kLedgerFile), whole + "  ");
+    EXPECT_EQ(Append(Game("Bob"), "bbbbbbbbbbbbbbbb").game, 2);
+    EXPECT_EQ(Ops(), (std::vector<std::string>{"aaaaaaaaaaaaaaaa", "bbbbbbbbbbbbbbbb"}));
+}
+
 TEST_F(LedgerFile, RetractTakesBackOnlyTheLastLineAndOnlyForItsOperation) {
     Append(Game("Ace"), "aaaaaaaaaaaaaaaa");
     Append(Game("Bob"), "bbbbbbbbbbbbbbbb");

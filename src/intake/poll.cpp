@@ -174,6 +174,13 @@ PollResult Read_Results(const fs::path& dir) {
         if (!claimed.empty()) RenameNoReplace(claimed, logPath);
         ledger.Retract(id);
     };
+    // On the way out with an error, that error is the one to report.
+    const auto giveBackQuietly = [&](const fs::path& claimed) {
+        try {
+            giveBack(claimed);
+        } catch (...) {
+        }
+    };
 
     // Claim the log. Should the name hold another file than the one read (replaced in
     // the meantime), put it back and leave it for the next poll.
@@ -181,7 +188,7 @@ PollResult Read_Results(const fs::path& dir) {
     try {
         RenameFile(logPath, claimed);
     } catch (...) {
-        giveBack({});
+        giveBackQuietly({});
         throw;
     }
     struct stat claimedStat {};
@@ -203,11 +210,7 @@ PollResult Read_Results(const fs::path& dir) {
     } catch (...) {
         // The scratch file goes with the error; the claim and the entry must not outlive
         // it, or the next recovery would take the game for merged.
-        try {
-            giveBack(claimed);
-        } catch (...) {
-            // The error of the rename is the one to report.
-        }
+        giveBackQuietly(claimed);
         throw;
     }
     CrashPoint("poll: stats file replaced");

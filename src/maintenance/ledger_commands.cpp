@@ -67,7 +67,7 @@ std::vector<HistoryGame> GameHistory(const fs::path& dir, std::string_view type,
         }
         games.push_back(std::move(game));
         return last == 0 || games.size() < last;
-    });
+    }, type, player ? LedgerText(*player) : std::string());
     return games;
 }
 

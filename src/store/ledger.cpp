@@ -740,7 +740,14 @@ void Ledger::Meet(std::string_view type, const fs::path& statsFile) {
     base_ = std::move(base);
 }
 
-void ReadLedgerBackward(const fs::path& dir, const std::function<bool(const LedgerEntry&)>& visit) {
+std::string LedgerText(std::string_view bytes) {
+    std::string out;
+    PutString(out, bytes);
+    return out;
+}
+
+void ReadLedgerBackward(const fs::path& dir, const std::function<bool(const LedgerEntry&)>& visit,
+                        std::string_view type, std::string_view holding) {
     const fs::path file = dir / kLedgerFile;
     const UniqueFd fd = OpenForReading(file);
     if (!fd.Valid()) return;
@@ -748,6 +755,11 @@ void ReadLedgerBackward(const fs::path& dir, const std::function<bool(const Ledg
     std::string_view line;
     off_t start = 0;
     while (lines.Next(line, start)) {
+        if (!type.empty()) {
+            const auto head = HeadOf(line);
+            if (head && head->type != type) continue;
+        }
+        if (!holding.empty() && line.find(holding) == std::string_view::npos) continue;
         const auto entry = ParseEntry(line);
         if (!entry) RaiseBadLine(file, "its line at byte " + std::to_string(start));
         if (!visit(*entry)) return;

@@ -127,9 +127,14 @@ private:
 };
 
 // Reads the ledger of `dir` from its newest entry back; `visit` returns false to stop.
-// A line that is not an entry raises an error naming its line number from the end.
-// A missing ledger reads as empty.
-void ReadLedgerBackward(const fs::path& dir, const std::function<bool(const LedgerEntry&)>& visit);
+// Lines of another type than `type` (when given), and lines without the text `holding`
+// (when given), are passed over unparsed. A line that is not an entry raises an error
+// naming the byte it starts at. A missing ledger reads as empty.
+void ReadLedgerBackward(const fs::path& dir, const std::function<bool(const LedgerEntry&)>& visit,
+                        std::string_view type = {}, std::string_view holding = {});
+
+// A text as the ledger writes it, quotes included: what a line holding it contains.
+std::string LedgerText(std::string_view bytes);
 // Front to back; a line that is not an entry raises an error naming its line number.
 void ReadLedgerForward(const fs::path& dir, const std::function<void(const LedgerEntry&)>& visit);
 

@@ -150,6 +150,11 @@ INSTANTIATE_TEST_SUITE_P(
         PageRefusal{"ScratchName", "stats.log.skirmora-0123456789abcdef.new",
                     "\"stats.log.skirmora-0123456789abcdef.new\" is one of the stats recorder's own files. HTML "
                     "file was NOT created."},
+        PageRefusal{"Ledger", "stats-ledger.jsonl",
+                    "\"stats-ledger.jsonl\" is one of the stats recorder's own files. HTML file was NOT created."},
+        PageRefusal{"KeptBeforeRebuild", "coop_stats.log.before-rebuild",
+                    "\"coop_stats.log.before-rebuild\" is one of the stats recorder's own files. HTML file was NOT "
+                    "created."},
         PageRefusal{"LinkToAStatsFile", "link.html",
                     "\"stats.log\" is one of the stats recorder's own files. HTML file was NOT created."},
         PageRefusal{"Fifo", "pipe", "\"pipe\" is not a regular file. HTML file was NOT created."},
@@ -169,7 +174,11 @@ TEST(GameFolderOption, MissingOrNotAFolderIsAnError) {
                                                    {"export", "Adversarial", "p.html"},
                                                    {"delete", "Adversarial", "Ace"},
                                                    {"prune", "Adversarial", "--games", "1"},
-                                                   {"remove", "Adversarial", "--yes"}}) {
+                                                   {"remove", "Adversarial", "--yes"},
+                                                   {"history", "Adversarial"},
+                                                   {"undo", "1"},
+                                                   {"verify", "Adversarial"},
+                                                   {"rebuild", "Adversarial"}}) {
             const test::CliOutcome r = RunCli(wrong, command);
             EXPECT_EQ(r.status, 1) << command[0] << " " << wrong << ": " << r.output;
             EXPECT_NE(r.output.find(wrong.string()), std::string::npos) << r.output;

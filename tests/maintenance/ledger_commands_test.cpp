@@ -235,6 +235,40 @@ TEST(LedgerHistory, VerifyAgreesAfterEveryStepOfARandomHistory) {
         ExpectVerifies(dir);
         if (testing::Test::HasFailure()) FAIL() << "after the steps\n" << steps;
     }
+
+    // One player's history is the whole history's games of that player, with that
+    // player's results alone, however the name is written in the ledger.
+    for (const std::string& type : {kAdv, kCoop}) {
+        const auto all = GameHistory(dir.Path(), type, 0, std::nullopt);
+        ASSERT_GT(all.size(), 20u);
+        for (std::size_t i = 1; i < all.size(); ++i) ASSERT_GT(all[i - 1].game.game, all[i].game.game);
+        for (const std::string& pooled : NamePool()) {
+            const std::string name = pooled.substr(0, kNameMax);
+            std::vector<std::string> want;
+            for (const HistoryGame& g : all) {
+                std::string line = std::to_string(g.game.game) + (g.undone ? " undone:" : ":");
+                for (const LedgerResult& r : g.game.results) {
+                    if (r.name == name) line += " " + std::to_string(r.kills);
+                }
+                if (line.back() != ':') want.push_back(line);
+            }
+            for (const std::size_t last : {std::size_t{0}, std::size_t{2}}) {
+                std::vector<std::string> got;
+                for (const HistoryGame& g : GameHistory(dir.Path(), type, last, name)) {
+                    std::string line = std::to_string(g.game.game) + (g.undone ? " undone:" : ":");
+                    for (const LedgerResult& r : g.game.results) {
+                        EXPECT_EQ(r.name, name);
+                        line += " " + std::to_string(r.kills);
+                    }
+                    got.push_back(line);
+                }
+                const auto wantLast = last == 0 || want.size() <= last
+                                          ? want
+                                          : std::vector<std::string>(want.begin(), want.begin() + 2);
+                EXPECT_EQ(got, wantLast) << type << " " << Shown(name) << " last " << last;
+            }
+        }
+    }
 }
 
 // ---- undo -------------------------------------------------------------------------

@@ -117,20 +117,31 @@ std::string_view KindName(EntryKind kind) { return kKindNames[static_cast<int>(k
 
 // The JSON this file writes, read back: objects, arrays, strings and integers. Strings
 // come back as Latin-1 bytes; a character beyond U+00FF is no name of ours.
+// The members are a struct of their own: a std::pair of an incomplete Json does not
+// compile with every standard library (clang's checks of pair's constructors need it whole).
+struct JsonMember;
+
 struct Json {
     enum class Type { Null, Number, String, Array, Object } type = Type::Null;
     std::int64_t number = 0;
     std::string text;
     std::vector<Json> items;
-    std::vector<std::pair<std::string, Json>> members;
+    std::vector<JsonMember> members;
 
-    [[nodiscard]] const Json* Member(std::string_view key) const {
-        for (const auto& [k, v] : members) {
-            if (k == key) return &v;
-        }
-        return nullptr;
-    }
+    [[nodiscard]] const Json* Member(std::string_view key) const;
 };
+
+struct JsonMember {
+    std::string key;
+    Json value;
+};
+
+const Json* Json::Member(std::string_view key) const {
+    for (const JsonMember& m : members) {
+        if (m.key == key) return &m.value;
+    }
+    return nullptr;
+}
 
 class JsonParser {
 public:
@@ -194,8 +205,8 @@ private:
                 std::string key;
                 Space();
                 if (pos_ >= s_.size() || s_[pos_] != '"' || !String(key) || !Eat(':')) return false;
-                out.members.emplace_back(std::move(key), Json{});
-                if (!Value(out.members.back().second, depth + 1)) return false;
+                out.members.push_back({std::move(key), Json{}});
+                if (!Value(out.members.back().value, depth + 1)) return false;
             } while (Eat(','));
             return Eat('}');
         }
@@ -395,7 +406,8 @@ public:
     // False when the last line has no newline: a write cut short.
     [[nodiscard]] bool EndsWithNewline() const { return endsWithNewline_; }
 
-private:
+    // The next line back, blank or not: a torn last line may be blanks alone, and the
+    // entry before it is whole.
     bool NextLine(std::string_view& line, off_t& start) {
         if (done_) return false;
         for (;;) {
@@ -417,6 +429,7 @@ private:
         }
     }
 
+private:
     // Reads the piece before pos_ in front of what is kept; at least as much again as
     // that, so a long line costs a few reads, not one per piece.
     void Fill() {
@@ -484,7 +497,7 @@ void CutTornTail(int fd, const fs::path& file) {
     BackwardLines lines(fd, file);
     std::string_view line;
     off_t start = 0;
-    lines.Next(line, start);
+    lines.NextLine(line, start);
     Truncate(fd, start, file);
 }
 

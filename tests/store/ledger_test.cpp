@@ -336,8 +336,10 @@ TEST_F(LedgerFile, RetractTakesBackOnlyTheLastLineAndOnlyForItsOperation) {
     EXPECT_EQ(Ops(), (std::vector<std::string>{"aaaaaaaaaaaaaaaa", "bbbbbbbbbbbbbbbb"}));
     ledger.Retract("bbbbbbbbbbbbbbbb");
     ledger.Retract("aaaaaaaaaaaaaaaa");
-    EXPECT_EQ(dir.Read(std::string(kLedgerFile)), "");
+    EXPECT_FALSE(dir.Exists(std::string(kLedgerFile))); // its only entry gone, the ledger goes as it came
+    dir.Write(std::string(kLedgerFile), "");
     ledger.Retract("aaaaaaaaaaaaaaaa"); // an empty ledger, and none at all
+    EXPECT_EQ(dir.Read(std::string(kLedgerFile)), "");
     std::filesystem::remove(dir / std::string(kLedgerFile));
     ledger.Retract("aaaaaaaaaaaaaaaa");
     EXPECT_FALSE(dir.Exists(std::string(kLedgerFile)));

@@ -43,7 +43,7 @@ TEST(Poll, MergesTheWorkedExampleAndRemovesTheLog) {
     EXPECT_TRUE(r.logRead);
     EXPECT_EQ(r.statsFile, "stats.log");
     EXPECT_EQ(r.players, 1);
-    EXPECT_EQ(dir.Files(), std::vector<std::string>{"stats.log"});
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"stats-ledger.jsonl", "stats.log"}));
     const std::string expected = test::RecordBytes(Rec("Harrier", 12, 1, 1, 47, 310, 18, 47, 647));
     EXPECT_EQ(dir.Read("stats.log"), expected);
 }
@@ -71,7 +71,7 @@ TEST(Poll, UpdatesInPlaceAppendsInLogOrderAndKeepsOtherBytes) {
     EXPECT_EQ(test::RecordBytes(recs[1]), test::RecordBytes(Rec("Ace", 42, 6, 7, 257, 110, 55, 36, 4200 / 7 + 36)));
     EXPECT_EQ(test::RecordBytes(recs[2]), test::RecordBytes(Rec("new1", 3, 0, 1, 50, 1, 1, 50, 350)));
     EXPECT_EQ(test::RecordBytes(recs[3]), test::RecordBytes(Rec("ace", 1, 0, 1, 1, 1, 1, 1, 101)));
-    EXPECT_EQ(dir.Files(), std::vector<std::string>{"coop_stats.log"});
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"coop_stats.log", "stats-ledger.jsonl"}));
 }
 
 TEST(Poll, EmptyNameGoesIntoTheFirstDeletedRecordAndDuplicatesUpdateTheFirst) {
@@ -148,7 +148,7 @@ TEST_P(PollRefuses, AndSetsTheLogAside) {
     dir.Write("RSResults0.log", ResultsLogText("Adversarial", {{"1", "Ace", "2"}}));
     EXPECT_EQ(Read_Results(dir.Path()).players, 1);
     EXPECT_EQ(dir.ReadRecords("stats.log")[0].Kills, 3);
-    EXPECT_EQ(dir.Files(), (std::vector<std::string>{kept, "stats.log"}));
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{kept, "stats-ledger.jsonl", "stats.log"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -293,7 +293,7 @@ TEST(Poll, WithoutALeaseALogMustHaveSettledForASecond) {
     clock_gettime(CLOCK_REALTIME, &now);
     setTime({now.tv_sec - 2, now.tv_nsec});
     EXPECT_EQ(poll(), "read");
-    EXPECT_EQ(dir.Files(), std::vector<std::string>{"stats.log"});
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"stats-ledger.jsonl", "stats.log"}));
 }
 
 TEST(Poll, ReadOnlyStatsFileOrFolderIsAccessDenied) {
@@ -326,7 +326,7 @@ TEST(Poll, LeavesALogThatIsStillBeingWritten) {
     EXPECT_FALSE(dir.Exists("stats.log"));
     close(writer);
     EXPECT_TRUE(Read_Results(dir.Path()).logRead);
-    EXPECT_EQ(dir.Files(), std::vector<std::string>{"stats.log"});
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"stats-ledger.jsonl", "stats.log"}));
 }
 
 TEST(Poll, KeepsTheFileModeOfTheStatsFile) {

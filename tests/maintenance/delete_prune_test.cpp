@@ -10,6 +10,7 @@
 #include "ranking/in_child.h"
 #include "store/error.h"
 #include "support/errors.h"
+#include "support/ledger_text.h"
 #include "support/test_dir.h"
 
 namespace sk {
@@ -53,7 +54,7 @@ TEST_F(DeletePlayer, BlanksEveryRecordOfTheNameAndNoOtherByte) {
         want += test::RecordBytes(before[i]);
     want += blanked(ace2) + test::RecordBytes(before[4]);
     EXPECT_EQ(dir.Read("stats.log"), want);
-    EXPECT_EQ(dir.Files(), std::vector<std::string>{"stats.log"});
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"stats-ledger.jsonl", "stats.log"}));
 }
 
 TEST_F(DeletePlayer, WithoutANameOrAMatchTheFileStaysAsItIs) {
@@ -127,7 +128,11 @@ TEST_P(Prune, KeepsTheRecordsAboveTheThresholdInOrderAndByteForByte) {
         }
     }
     EXPECT_EQ(dir.Read("stats.log"), want);
-    EXPECT_EQ(dir.Files(), std::vector<std::string>{"stats.log"});
+    // Only a pruning that removed a record has a change to write to the ledger.
+    const std::vector<std::string> files = r.kept < r.examined
+                                               ? std::vector<std::string>{"stats-ledger.jsonl", "stats.log"}
+                                               : std::vector<std::string>{"stats.log"};
+    EXPECT_EQ(dir.Files(), files);
 }
 
 INSTANTIATE_TEST_SUITE_P(Thresholds, Prune,
@@ -204,8 +209,10 @@ TEST(RemoveStatsFile, RemovesTheFileAndIgnoresAMissingOne) {
     dir.WriteRecords("coop_stats.log", {Rec("Ace")});
     dir.WriteRecords("stats.log", {Rec("Bob")});
     Delete_Stats_File(dir / "coop_stats.log");
-    EXPECT_EQ(dir.Files(), std::vector<std::string>{"stats.log"});
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"stats-ledger.jsonl", "stats.log"}));
     Delete_Stats_File(dir / "coop_stats.log");
+    // The missing file's removal was written once, for the file that was there.
+    EXPECT_EQ(test::LedgerKinds(dir.Read("stats-ledger.jsonl")), std::vector<std::string>{"remove Cooperative"});
     EXPECT_EQ(RemoveStatsFileQuestion("Cooperative"), "Are you sure you want to delete your Cooperative Stats file?");
     EXPECT_EQ(RemoveStatsFileNotice("Adversarial"), "Your Adversarial Stats file has been deleted.");
 }

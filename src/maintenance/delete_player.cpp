@@ -31,14 +31,7 @@ std::optional<int> Delete_Player(const std::filesystem::path& statsFile, std::op
         const int before = deleted;
         for (TPlayerRec& rec : chunk) {
             if (rec.IsDeleted() || rec.Name() != *name) continue;
-            // Only these fields change; the name's characters stay behind the zero length.
-            rec.NameLen = 0;
-            rec.Kills = 0;
-            rec.Deaths = 0;
-            rec.GamesPlayed = 1;
-            rec.HitAverage = 0;
-            rec.HitTotal = 0;
-            rec.SkillPoints = 0;
+            rec.MakeDeleted();
             ++deleted;
         }
         if (!work && deleted > before) {

@@ -27,23 +27,17 @@ fs::path StatsPathOf(const fs::path& dir, std::string_view type) {
     return dir / *name;
 }
 
-// Turns a record into a deleted one, as Delete Player does.
-void Blank(TPlayerRec& rec) {
-    rec.NameLen = 0;
-    rec.Kills = 0;
-    rec.Deaths = 0;
-    rec.GamesPlayed = 1;
-    rec.HitAverage = 0;
-    rec.HitTotal = 0;
-    rec.SkillPoints = 0;
-}
-
 bool SameTotals(const TPlayerRec& a, const TPlayerRec& b) {
     return a.Kills == b.Kills && a.Deaths == b.Deaths && a.GamesPlayed == b.GamesPlayed && a.HitTotal == b.HitTotal &&
            a.RoundsFired == b.RoundsFired && a.RoundsTaken == b.RoundsTaken;
 }
 
-LedgerReplay Replay(const fs::path& dir, std::string_view type) {
+// The ledger's account of `type`, starting from the stats file itself when the ledger
+// has not met it yet.
+LedgerReplay Replay(const fs::path& dir, std::string_view type, const fs::path& statsFile) {
+    Ledger ledger(dir);
+    ledger.Meet(type, statsFile);
+    ledger.WriteBase();
     LedgerReplay replay(type);
     ReadLedgerForward(dir, [&](const LedgerEntry& e) { replay.Apply(e); });
     return replay;
@@ -134,7 +128,7 @@ UndoResult UndoGame(const fs::path& dir, std::int64_t id) {
                 if (it == wanted.end() || !found.insert(it->first).second) continue; // the first record only
                 for (const LedgerResult* r : it->second)
                     TakeBack(rec, *r);
-                if (rec.GamesPlayed <= 0) Blank(rec);
+                if (rec.GamesPlayed <= 0) rec.MakeDeleted();
             }
             scratch->Write(std::span<const TPlayerRec>(chunk));
         }
@@ -165,10 +159,7 @@ UndoResult UndoGame(const fs::path& dir, std::int64_t id) {
 VerifyResult VerifyStats(const fs::path& dir, std::string_view type) {
     const FolderWork work(dir);
     const fs::path statsFile = StatsPathOf(dir, type);
-    Ledger ledger(dir);
-    ledger.Meet(type, statsFile);
-    ledger.WriteBase();
-    const LedgerReplay replay = Replay(dir, type);
+    const LedgerReplay replay = Replay(dir, type, statsFile);
 
     VerifyResult result;
     std::unordered_set<std::string> seen;
@@ -198,10 +189,7 @@ VerifyResult VerifyStats(const fs::path& dir, std::string_view type) {
 RebuildResult RebuildStats(const fs::path& dir, std::string_view type) {
     const FolderWork work(dir);
     const fs::path statsFile = StatsPathOf(dir, type);
-    Ledger ledger(dir);
-    ledger.Meet(type, statsFile);
-    ledger.WriteBase();
-    const LedgerReplay replay = Replay(dir, type);
+    const LedgerReplay replay = Replay(dir, type, statsFile);
     if (!replay.Live()) throw StatsError("The ledger holds no " + std::string(type) + " games to rebuild from.");
     const std::vector<TPlayerRec> records = replay.Records();
 

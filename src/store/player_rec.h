@@ -30,6 +30,18 @@ struct TPlayerRec {
     }
     [[nodiscard]] bool IsDeleted() const { return NameLen == 0; }
 
+    // What Delete Player makes of a record: only these fields change; the name's
+    // characters stay behind the zero length, and the rounds as they were.
+    void MakeDeleted() {
+        NameLen = 0;
+        Kills = 0;
+        Deaths = 0;
+        GamesPlayed = 1;
+        HitAverage = 0;
+        HitTotal = 0;
+        SkillPoints = 0;
+    }
+
     // Keeps the first 50 bytes; the rest of the slot and the alignment byte become zero.
     void SetName(std::string_view name) {
         const std::size_t n = std::min(name.size(), kNameMax);

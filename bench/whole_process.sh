@@ -68,12 +68,20 @@ for n in "${sizes[@]}"; do
     make_stats "$n" >"$work/master.log"
     make_log "$n" >"$work/master.rsresults"
     stats_bytes=$(stat -c %s "$work/master.log")
+    # A ledger that already follows the stats file, as in a folder that has been recording
+    # (the first change ever writes the file's totals into it once: bench/ledger_figures.sh).
+    mkdir -p "$work/meet"
+    cp "$work/master.log" "$work/meet/stats.log"
+    "$cli" -C "$work/meet" verify Adversarial >/dev/null
+    mv "$work/meet/stats-ledger.jsonl" "$work/master.ledger"
+    rm -rf "$work/meet"
 
     for cmd in poll rank "prune --games 0" export; do
         result="$work/runs.txt"; : >"$result"
         for ((i = 0; i < runs; i++)); do
             rm -f "$game"/*
             cp "$work/master.log" "$game/stats.log"
+            cp "$work/master.ledger" "$game/stats-ledger.jsonl"
             case "$cmd" in
                 poll) cp "$work/master.rsresults" "$game/RSResults0.log"
                       # Older than a second, so the poll takes it as finished without a lease.
@@ -99,5 +107,5 @@ for n in "${sizes[@]}"; do
         awk -v n="$n" -v c="$cmd" -v ms="$ms" -v f="$floor" -v k="$kib" -v s="$stats_bytes" 'BEGIN {
             printf "%-10s %-16s %10.1f %10.1f %6.2fx %10.1f %10.1f\n", n, c, ms, f, ms / f, k / 1024, s / 1048576 }'
     done
-    rm -rf "$game" "$work/master.log" "$work/master.rsresults"
+    rm -rf "$game" "$work/master.log" "$work/master.rsresults" "$work/master.ledger"
 done

@@ -61,7 +61,8 @@ std::vector<HistoryGame> GameHistory(const fs::path& dir, std::string_view type,
         }
         games.push_back(std::move(game));
         return last == 0 || games.size() < last;
-    }, type, player ? LedgerText(*player) : std::string());
+    }, [&](const LedgerHead& head) { return head.type == type && (head.kind == "game" || head.kind == "undo"); },
+    player ? LedgerText(*player) : std::string());
     return games;
 }
 
@@ -90,6 +91,19 @@ UndoResult UndoGame(const fs::path& dir, std::int64_t id) {
         case EntryKind::Base:
             restarted.insert(e.type);
             break;
+        }
+        return true;
+    }, [&](const LedgerHead& head) {
+        // Only the game itself and the names deleted or pruned since need reading whole;
+        // the head says all else (a base entry may be a line of megabytes).
+        if (head.kind == "game") return head.game == id;
+        if (head.kind == "undo") {
+            if (head.game == id) takenBack = true;
+            return false;
+        }
+        if (head.kind == "remove" || head.kind == "base") {
+            restarted.insert(head.type);
+            return false;
         }
         return true;
     });

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -383,76 +384,91 @@ void Truncate(int fd, off_t size, const fs::path& file) {
     if (::ftruncate(fd, size) != 0 || ::fdatasync(fd) != 0) RaiseFileError(errno, file);
 }
 
-// Lines from the end of a file back to its start, each without its newline. A line of
-// any length is read whole: the part before it is read in growing pieces.
+// Lines from the end of a file back to its start, found by their offsets. Each byte is
+// looked at once, through one window of 64 KiB, whatever the length of a line (a base
+// entry of a big stats file is one line of many megabytes); a line's bytes are read only
+// when asked for, and most callers want no more than its head or its tail.
 class BackwardLines {
 public:
-    BackwardLines(int fd, const fs::path& file) : fd_(fd), file_(file), pos_(SizeOf(fd, file)) {
-        Fill();
-        end_ = buf_.size();
-        if (end_ > 0 && buf_[end_ - 1] == '\n') --end_;
-        else endsWithNewline_ = buf_.empty();
-    }
+    static constexpr std::size_t kWindow = 64 * 1024;
 
-    // The next line back that is not blank (a hand-edited ledger may hold some), with the
-    // offset it starts at; false at the start of the file.
-    bool Next(std::string_view& line, off_t& start) {
-        while (NextLine(line, start)) {
-            if (line.find_first_not_of(" \t\r") != std::string_view::npos) return true;
-        }
-        return false;
+    BackwardLines(int fd, const fs::path& file) : fd_(fd), file_(file), end_(SizeOf(fd, file)) {
+        if (end_ == 0) return;
+        char last = 0;
+        ReadAt(&last, 1, end_ - 1);
+        if (last == '\n') --end_;
+        else endsWithNewline_ = false;
     }
 
     // False when the last line has no newline: a write cut short.
     [[nodiscard]] bool EndsWithNewline() const { return endsWithNewline_; }
 
+    // The next line back that is not blank (a hand-edited ledger may hold some):
+    // [start, end) without its newline; false at the start of the file.
+    bool Next(off_t& start, off_t& end) {
+        while (NextRaw(start, end)) {
+            if (end - start > 256) return true;
+            if (Read(start, end).find_first_not_of(" \t\r") != std::string::npos) return true;
+        }
+        return false;
+    }
+
     // The next line back, blank or not: a torn last line may be blanks alone, and the
     // entry before it is whole.
-    bool NextLine(std::string_view& line, off_t& start) {
+    bool NextRaw(off_t& start, off_t& end) {
         if (done_) return false;
-        for (;;) {
-            const std::size_t nl = end_ == 0 ? std::string::npos : buf_.rfind('\n', end_ - 1);
-            if (nl != std::string::npos) {
-                line = std::string_view(buf_).substr(nl + 1, end_ - nl - 1);
-                start = pos_ + static_cast<off_t>(nl + 1);
-                end_ = nl;
+        end = end_;
+        for (off_t scan = end_;;) {
+            if (scan == 0) {
+                done_ = true;
+                start = 0;
+                return end > 0;
+            }
+            if (!(winStart_ < scan && scan <= winStart_ + static_cast<off_t>(win_.size()))) {
+                winStart_ = std::max<off_t>(0, scan - static_cast<off_t>(kWindow));
+                win_.resize(static_cast<std::size_t>(scan - winStart_));
+                ReadAt(win_.data(), win_.size(), winStart_);
+            }
+            const auto* hit = static_cast<const char*>(
+                ::memrchr(win_.data(), '\n', static_cast<std::size_t>(scan - winStart_)));
+            if (hit) {
+                start = winStart_ + (hit - win_.data()) + 1;
+                end_ = start - 1;
                 return true;
             }
-            if (pos_ == 0) {
-                done_ = true;
-                line = std::string_view(buf_).substr(0, end_);
-                start = 0;
-                return end_ > 0;
-            }
-            buf_.resize(end_);
-            Fill();
+            scan = winStart_;
         }
     }
 
+    [[nodiscard]] std::string Read(off_t start, off_t end) const {
+        std::string bytes(static_cast<std::size_t>(end - start), '\0');
+        if (start >= winStart_ && end <= winStart_ + static_cast<off_t>(win_.size()))
+            std::copy_n(win_.data() + (start - winStart_), bytes.size(), bytes.data());
+        else
+            ReadAt(bytes.data(), bytes.size(), start);
+        return bytes;
+    }
+    // Enough of a line's start for its head, and of its end for its operation id.
+    [[nodiscard]] std::string Head(off_t start, off_t end) const { return Read(start, std::min(end, start + 256)); }
+    [[nodiscard]] std::string Tail(off_t start, off_t end) const { return Read(std::max(start, end - 128), end); }
+
 private:
-    // Reads the piece before pos_ in front of what is kept; at least as much again as
-    // that, so a long line costs a few reads, not one per piece.
-    void Fill() {
-        const auto want = static_cast<std::size_t>(std::min<off_t>(pos_, static_cast<off_t>(std::max<std::size_t>(64 * 1024, end_))));
-        std::string piece(want, '\0');
+    void ReadAt(char* data, std::size_t size, off_t offset) const {
         std::size_t got = 0;
-        while (got < want) {
-            const ssize_t n = ::pread(fd_, piece.data() + got, want - got, pos_ - static_cast<off_t>(want - got));
+        while (got < size) {
+            const ssize_t n = ::pread(fd_, data + got, size - got, offset + static_cast<off_t>(got));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) RaiseFileError(errno, file_);
             if (n == 0) RaiseReadBeyondEnd();
             got += static_cast<std::size_t>(n);
         }
-        pos_ -= static_cast<off_t>(want);
-        buf_.insert(0, piece);
-        end_ = buf_.size();
     }
 
     int fd_;
     const fs::path& file_;
-    off_t pos_;
-    std::string buf_; // the file's bytes from pos_ on, of which [0, end_) are unread
-    std::size_t end_ = 0;
+    off_t end_;            // lines before this offset are still to come
+    std::string win_;      // the file's bytes from winStart_ on
+    off_t winStart_ = 0;
     bool endsWithNewline_ = true;
     bool done_ = false;
 };
@@ -468,14 +484,9 @@ std::string_view OpOf(std::string_view line) {
     return op.find('"') == std::string_view::npos ? op : std::string_view{};
 }
 
-// The head every entry starts with: {"entry":"KIND","type":"TYPE"; enough to pass over
-// the entries of the other type without parsing them.
-struct Head {
-    std::string_view kind;
-    std::string_view type;
-};
-
-std::optional<Head> HeadOf(std::string_view line) {
+// The head every entry starts with: {"entry":"KIND","type":"TYPE", and for a game or an
+// undo the game's id next; enough to pass over most entries without parsing them.
+std::optional<LedgerHead> HeadOf(std::string_view line) {
     constexpr std::string_view kEntry = "{\"entry\":\"";
     constexpr std::string_view kType = "\",\"type\":\"";
     if (!line.starts_with(kEntry)) return std::nullopt;
@@ -483,8 +494,18 @@ std::optional<Head> HeadOf(std::string_view line) {
     if (kindEnd == std::string_view::npos || line.substr(kindEnd, kType.size()) != kType) return std::nullopt;
     const std::size_t typeStart = kindEnd + kType.size();
     const std::size_t typeEnd = line.find('"', typeStart);
-    if (typeEnd == std::string_view::npos) return std::nullopt;
-    return Head{line.substr(kEntry.size(), kindEnd - kEntry.size()), line.substr(typeStart, typeEnd - typeStart)};
+    if (typeEnd == std::string_view::npos || line.substr(typeStart, typeEnd - typeStart).find('\\') != std::string_view::npos)
+        return std::nullopt;
+    LedgerHead head{std::string(line.substr(kEntry.size(), kindEnd - kEntry.size())),
+                    std::string(line.substr(typeStart, typeEnd - typeStart)), 0};
+    const std::string_view idKey = head.kind == "game" ? "\",\"id\":" : head.kind == "undo" ? "\",\"game\":" : "";
+    if (!idKey.empty()) {
+        if (line.substr(typeEnd, idKey.size()) != idKey) return std::nullopt;
+        const char* first = line.data() + typeEnd + idKey.size();
+        const auto [ptr, ec] = std::from_chars(first, line.data() + line.size(), head.game);
+        if (ec != std::errc{} || ptr == first) return std::nullopt;
+    }
+    return head;
 }
 
 // Cuts off a last line that a crash left without its newline.
@@ -495,9 +516,9 @@ void CutTornTail(int fd, const fs::path& file) {
     if (::pread(fd, &last, 1, size - 1) != 1) RaiseFileError(errno, file);
     if (last == '\n') return;
     BackwardLines lines(fd, file);
-    std::string_view line;
     off_t start = 0;
-    lines.NextLine(line, start);
+    off_t end = 0;
+    lines.NextRaw(start, end);
     Truncate(fd, start, file);
 }
 
@@ -651,13 +672,17 @@ void Ledger::AppendLine(LedgerEntry& entry) {
     if (entry.kind == EntryKind::Game) {
         std::int64_t last = 0;
         BackwardLines lines(fd.Get(), file);
-        std::string_view line;
         off_t start = 0;
-        while (lines.Next(line, start)) {
-            const auto head = HeadOf(line);
-            if (head && head->kind != "game") continue;
-            const auto parsed = ParseEntry(line);
+        off_t end = 0;
+        while (lines.Next(start, end)) {
+            if (const auto head = HeadOf(lines.Head(start, end))) {
+                if (head->kind != "game") continue;
+                last = head->game;
+                break;
+            }
+            const auto parsed = ParseEntry(lines.Read(start, end));
             if (!parsed) RaiseBadLine(file, "its line at byte " + std::to_string(start));
+            if (parsed->kind != EntryKind::Game) continue;
             last = parsed->game;
             break;
         }
@@ -697,9 +722,9 @@ void Ledger::Retract(std::string_view op) {
     const UniqueFd fd = OpenForWriting(file, false);
     if (!fd.Valid()) return;
     BackwardLines lines(fd.Get(), file);
-    std::string_view line;
     off_t start = 0;
-    if (!lines.EndsWithNewline() || !lines.Next(line, start) || OpOf(line) != op) return;
+    off_t end = 0;
+    if (!lines.EndsWithNewline() || !lines.Next(start, end) || OpOf(lines.Tail(start, end)) != op) return;
     // Its only entry taken back, the ledger goes as it came: the folder is as before the
     // operation, and an empty ledger says no more than none.
     if (start == 0) {
@@ -732,16 +757,16 @@ std::optional<EntryKind> Ledger::LastKindOf(std::string_view type) const {
     const UniqueFd fd = OpenForReading(file);
     if (!fd.Valid()) return std::nullopt;
     BackwardLines lines(fd.Get(), file);
-    std::string_view line;
     off_t start = 0;
-    while (lines.Next(line, start)) {
+    off_t end = 0;
+    while (lines.Next(start, end)) {
         // The head of a line says its kind and type; only a line without one is parsed.
-        if (const auto head = HeadOf(line)) {
+        if (const auto head = HeadOf(lines.Head(start, end))) {
             if (head->type != type) continue;
             const auto* kind = std::find(std::begin(kKindNames), std::end(kKindNames), head->kind);
             if (kind != std::end(kKindNames)) return static_cast<EntryKind>(kind - std::begin(kKindNames));
         }
-        const auto entry = ParseEntry(line);
+        const auto entry = ParseEntry(lines.Read(start, end));
         if (!entry) RaiseBadLine(file, "its line at byte " + std::to_string(start));
         if (entry->type == type) return entry->kind;
     }
@@ -764,19 +789,20 @@ std::string LedgerText(std::string_view bytes) {
 }
 
 void ReadLedgerBackward(const fs::path& dir, const std::function<bool(const LedgerEntry&)>& visit,
-                        std::string_view type, std::string_view holding) {
+                        const std::function<bool(const LedgerHead&)>& wanted, std::string_view holding) {
     const fs::path file = dir / kLedgerFile;
     const UniqueFd fd = OpenForReading(file);
     if (!fd.Valid()) return;
     BackwardLines lines(fd.Get(), file);
-    std::string_view line;
     off_t start = 0;
-    while (lines.Next(line, start)) {
-        if (!type.empty()) {
-            const auto head = HeadOf(line);
-            if (head && head->type != type) continue;
+    off_t end = 0;
+    while (lines.Next(start, end)) {
+        if (wanted) {
+            const auto head = HeadOf(lines.Head(start, end));
+            if (head && !wanted(*head)) continue;
         }
-        if (!holding.empty() && line.find(holding) == std::string_view::npos) continue;
+        const std::string line = lines.Read(start, end);
+        if (!holding.empty() && line.find(holding) == std::string::npos) continue;
         const auto entry = ParseEntry(line);
         if (!entry) RaiseBadLine(file, "its line at byte " + std::to_string(start));
         if (!visit(*entry)) return;
@@ -837,10 +863,10 @@ std::string LastLedgerOp(const fs::path& dir) {
     const UniqueFd fd = OpenForReading(file);
     if (!fd.Valid()) return {};
     BackwardLines lines(fd.Get(), file);
-    std::string_view line;
     off_t start = 0;
-    if (!lines.EndsWithNewline() || !lines.Next(line, start)) return {};
-    return std::string(OpOf(line));
+    off_t end = 0;
+    if (!lines.EndsWithNewline() || !lines.Next(start, end)) return {};
+    return std::string(OpOf(lines.Tail(start, end)));
 }
 
 // ---- replay -----------------------------------------------------------------------

@@ -133,12 +133,21 @@ private:
     std::optional<PendingBase> base_; // found due by Meet, not written yet
 };
 
+// What the first bytes of an entry's line say: its kind ("game", "undo"...), its type, and
+// for a game or an undo the game's id.
+struct LedgerHead {
+    std::string kind;
+    std::string type;
+    std::int64_t game = 0;
+};
+
 // Reads the ledger of `dir` from its newest entry back; `visit` returns false to stop.
-// Lines of another type than `type` (when given), and lines without the text `holding`
-// (when given), are passed over unparsed. A line that is not an entry raises an error
-// naming the byte it starts at. A missing ledger reads as empty.
+// Lines whose head `wanted` refuses (when given), and lines without the text `holding`
+// (when given), are passed over unparsed, the first without being read whole. A line
+// that is not an entry raises an error naming the byte it starts at. A missing ledger
+// reads as empty.
 void ReadLedgerBackward(const fs::path& dir, const std::function<bool(const LedgerEntry&)>& visit,
-                        std::string_view type = {}, std::string_view holding = {});
+                        const std::function<bool(const LedgerHead&)>& wanted = {}, std::string_view holding = {});
 
 // A text as the ledger writes it, quotes included: what a line holding it contains.
 std::string LedgerText(std::string_view bytes);

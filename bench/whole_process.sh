@@ -70,9 +70,15 @@ for n in "${sizes[@]}"; do
     stats_bytes=$(stat -c %s "$work/master.log")
     # A ledger that already follows the stats file, as in a folder that has been recording
     # (the first change ever writes the file's totals into it once: bench/ledger_figures.sh).
+    # It holds the file's totals and one game since.
     mkdir -p "$work/meet"
     cp "$work/master.log" "$work/meet/stats.log"
     "$cli" -C "$work/meet" verify Adversarial >/dev/null
+    { printf 'GameTypeAdversarial;\r\n'; for k in 1 2 3 4 5 6; do printf 'header\r\n'; done
+      player_block Player7; } >"$work/meet/RSResults0.log"
+    touch -d '-10 seconds' "$work/meet/RSResults0.log"
+    "$cli" -C "$work/meet" poll >/dev/null
+    mv "$work/meet/stats.log" "$work/master.log"
     mv "$work/meet/stats-ledger.jsonl" "$work/master.ledger"
     rm -rf "$work/meet"
 

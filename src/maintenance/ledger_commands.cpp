@@ -132,6 +132,9 @@ UndoResult UndoGame(const fs::path& dir, std::int64_t id) {
     if (!wanted.empty()) {
         int openErr = 0;
         stats = StatsReader::Open(statsFile, &openErr);
+        if (!stats && openErr == ENOENT)
+            throw StatsError("There is no " + statsFile.filename().string() + " to take game " + std::to_string(id) +
+                             " back from; rebuild it from the ledger first.");
         if (!stats) RaiseFileError(openErr, statsFile);
         stats->RequireWhole();
         scratch.emplace(statsFile);

@@ -123,9 +123,13 @@ TEST(CliLedger, VerifyNamesEachDifferingPlayerAndRebuildMendsTheFile) {
     EXPECT_EQ(recs[0].Name(), "Vex"); // in order of first appearance
     EXPECT_EQ(recs[0].SkillPoints, 500 / 3 + 35);
 
-    // A stats file that is gone without the ledger knowing: verify says so, rebuild brings it back.
+    // A stats file that is gone without the ledger knowing: verify says so, undo cannot
+    // take a game back from it, rebuild brings it back.
     std::filesystem::remove(dir / "coop_stats.log");
     EXPECT_EQ(RunCommand(Cli(dir, "verify Cooperative"), &out), 1);
+    EXPECT_EQ(RunCommand(Cli(dir, "undo 2 2>&1"), &out), 1);
+    EXPECT_EQ(out, "skirmora-stats-cli: There is no coop_stats.log to take game 2 back from; rebuild it from the "
+                   "ledger first.\n");
     ASSERT_EQ(RunCommand(Cli(dir, "rebuild Cooperative"), &out), 0);
     EXPECT_EQ(out, "wrote 1 player to coop_stats.log\n");
     // After the removal the ledger holds no history to rebuild from.

@@ -15,7 +15,9 @@
 //     line, since nothing else writes while the folder is locked), or without it (the
 //     change took effect, and the entry stays).
 // A line cut short by a crash while being written ends the file without a newline;
-// recovery cuts it off (its operation never took effect either).
+// recovery cuts it off (its operation never took effect either). After a power cut the
+// entry is never on disk without the scratch file's name: journalling file systems
+// (ext4, XFS) commit folder changes in order, and the entry's flush commits the name too.
 //
 // Names are bytes: each byte is written as the character of its Latin-1 code (control
 // characters, DEL and the C1 range as \u00XX escapes), so every name round-trips exactly.

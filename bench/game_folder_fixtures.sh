@@ -1,5 +1,16 @@
 # Game folder fixtures the whole-process benchmarks share (sourced, not run).
 
+# Sets $work to a fresh folder beside the build ($1), removed when the script ends; $2
+# names the script in messages. Never on a tmpfs, where syncing would measure nothing.
+make_work_dir() {
+    work="$(mktemp -d "$1/$2-XXXXXX")"
+    trap 'rm -rf "$work"' EXIT
+    if [ "$(stat -f -c %T "$work")" = tmpfs ]; then
+        echo "$2: $work is on a tmpfs; syncing would measure nothing" >&2
+        exit 1
+    fi
+}
+
 # N records as the benchmarks in bench/ make them: skills scattered through the file, one
 # deleted record in 50.
 make_stats() {

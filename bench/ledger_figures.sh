@@ -38,14 +38,8 @@ for f in "$cli" "$make_ledger" ${prior:+"$prior/src/cli/skirmora-stats-cli"}; do
 done
 command -v perl >/dev/null || { echo "ledger_figures: perl is missing" >&2; exit 1; }
 
-work="$(mktemp -d "$build/ledger-figures-XXXXXX")"
-trap 'rm -rf "$work"' EXIT
-if [ "$(stat -f -c %T "$work")" = tmpfs ]; then
-    echo "ledger_figures: $work is on a tmpfs; syncing would measure nothing" >&2
-    exit 1
-fi
-
 source "$(dirname "${BASH_SOURCE[0]}")/game_folder_fixtures.sh"
+make_work_dir "$build" ledger_figures
 
 # Wall milliseconds of one run of "$@", its output thrown away.
 ms() {

@@ -30,14 +30,8 @@ cli="$build/src/cli/skirmora-stats-cli"
 [ -x /usr/bin/time ] || { echo "whole_process: /usr/bin/time is missing (apt-get install time)" >&2; exit 1; }
 command -v perl >/dev/null || { echo "whole_process: perl is missing" >&2; exit 1; }
 
-work="$(mktemp -d "$build/whole-process-XXXXXX")"
-trap 'rm -rf "$work"' EXIT
-if [ "$(stat -f -c %T "$work")" = tmpfs ]; then
-    echo "whole_process: $work is on a tmpfs; syncing would measure nothing" >&2
-    exit 1
-fi
-
 source "$(dirname "${BASH_SOURCE[0]}")/game_folder_fixtures.sh"
+make_work_dir "$build" whole_process
 
 # Runs "$@" once under /usr/bin/time; appends "<ms> <peak KiB>" to the file $result.
 timed() {

@@ -1,19 +1,9 @@
 #include "intake/merge.h"
 
-#include "store/arith.h"
 #include "store/error.h"
 #include "store/skill.h"
 
 namespace sk {
-namespace {
-
-// Derive: HitAverage first (a GamesPlayed of 0 fails here), then Compute_Skill.
-void Derive(TPlayerRec& rec) {
-    rec.HitAverage = Div32(rec.HitTotal, rec.GamesPlayed);
-    Compute_Skill(rec);
-}
-
-} // namespace
 
 StatsMerge::StatsMerge(StatsReader* stats, std::span<const TPlayerRec> games) : stats_(stats) {
     for (const TPlayerRec& game : games) {
@@ -68,18 +58,12 @@ void StatsMerge::Merge_Player(TPlayerRec& current) {
     }
     Slot& slot = it->second;
     if (slot.index >= 0 || slot.appended >= 0) {
-        const TPlayerRec& stored = slot.rec;
-        game.Kills = Add32(game.Kills, stored.Kills);
-        game.Deaths = Add32(game.Deaths, stored.Deaths);
-        game.HitTotal = Add32(game.HitTotal, stored.HitTotal);
-        game.RoundsFired = Add32(game.RoundsFired, stored.RoundsFired);
-        game.RoundsTaken = Add32(game.RoundsTaken, stored.RoundsTaken);
-        game.GamesPlayed = Add32(game.GamesPlayed, stored.GamesPlayed);
-        Derive(game);
+        AddGame(game, slot.rec);
+        DeriveMerged(game);
         if (slot.appended >= 0) appended_[static_cast<std::size_t>(slot.appended)] = game;
     } else {
         if (stats_ && stats_->HasPartialRecord()) RaiseReadBeyondEnd();
-        Derive(game);
+        DeriveMerged(game);
         slot.appended = static_cast<std::ptrdiff_t>(appended_.size());
         appended_.push_back(game);
     }

@@ -67,7 +67,7 @@ ResultsLog ParseResultsLog(std::string_view bytes) {
         TPlayerRec rec;
         log.NextLine(3);
         const std::string_view status = log.Value(16);
-        rec.Deaths = (status == "2" || status == "3") ? 1 : 0;
+        rec.Deaths = DeathsOfStatus(status);
         result.statuses.emplace_back(status);
         log.NextLine();
         rec.SetName(log.Value(15));

@@ -453,16 +453,7 @@ public:
     [[nodiscard]] std::string Tail(off_t start, off_t end) const { return Read(std::max(start, end - 128), end); }
 
 private:
-    void ReadAt(char* data, std::size_t size, off_t offset) const {
-        std::size_t got = 0;
-        while (got < size) {
-            const ssize_t n = ::pread(fd_, data + got, size - got, offset + static_cast<off_t>(got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) RaiseFileError(errno, file_);
-            if (n == 0) RaiseReadBeyondEnd();
-            got += static_cast<std::size_t>(n);
-        }
-    }
+    void ReadAt(char* data, std::size_t size, off_t offset) const { ReadExactly(fd_, data, size, offset, file_); }
 
     int fd_;
     const fs::path& file_;
@@ -510,12 +501,8 @@ std::optional<LedgerHead> HeadOf(std::string_view line) {
 
 // Cuts off a last line that a crash left without its newline.
 void CutTornTail(int fd, const fs::path& file) {
-    const off_t size = SizeOf(fd, file);
-    if (size == 0) return;
-    char last = 0;
-    if (::pread(fd, &last, 1, size - 1) != 1) RaiseFileError(errno, file);
-    if (last == '\n') return;
     BackwardLines lines(fd, file);
+    if (lines.EndsWithNewline()) return;
     off_t start = 0;
     off_t end = 0;
     lines.NextRaw(start, end);
@@ -526,9 +513,17 @@ void CutTornTail(int fd, const fs::path& file) {
     throw StatsError(file.filename().string() + ": " + where + " is not a ledger entry");
 }
 
-void Derive(TPlayerRec& rec) {
-    rec.HitAverage = Div32(rec.HitTotal, rec.GamesPlayed);
-    Compute_Skill(rec);
+// One game's result as the record a merge adds.
+TPlayerRec GameRecord(const LedgerResult& r) {
+    TPlayerRec game;
+    game.SetName(r.name);
+    game.Kills = r.kills;
+    game.Deaths = DeathsOfStatus(r.status);
+    game.GamesPlayed = 1;
+    game.HitTotal = r.hit;
+    game.RoundsFired = r.fired;
+    game.RoundsTaken = r.taken;
+    return game;
 }
 
 } // namespace
@@ -848,11 +843,7 @@ void CutTornLedgerLine(const fs::path& dir) {
     if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
     {
         const UniqueFd fd = OpenForReading(file);
-        if (!fd.Valid()) return;
-        const off_t size = SizeOf(fd.Get(), file);
-        char last = '\n';
-        if (size > 0 && ::pread(fd.Get(), &last, 1, size - 1) != 1) RaiseFileError(errno, file);
-        if (last == '\n') return;
+        if (!fd.Valid() || BackwardLines(fd.Get(), file).EndsWithNewline()) return;
     }
     const UniqueFd fd = OpenForWriting(file, false);
     if (fd.Valid()) CutTornTail(fd.Get(), file);
@@ -884,29 +875,17 @@ void LedgerReplay::Apply(const LedgerEntry& e) {
     case EntryKind::Game:
         live_ = true;
         for (const LedgerResult& r : e.results) {
-            TPlayerRec game;
-            game.SetName(r.name);
-            game.Kills = r.kills;
-            game.Deaths = (r.status == "2" || r.status == "3") ? 1 : 0;
-            game.GamesPlayed = 1;
-            game.HitTotal = r.hit;
-            game.RoundsFired = r.fired;
-            game.RoundsTaken = r.taken;
+            TPlayerRec game = GameRecord(r);
             const auto it = index_.find(r.name);
             if (it == index_.end()) {
-                Derive(game);
+                DeriveMerged(game);
                 index_.emplace(r.name, records_.size());
                 records_.push_back(game);
                 continue;
             }
             TPlayerRec& rec = records_[it->second];
-            rec.Kills = Add32(rec.Kills, game.Kills);
-            rec.Deaths = Add32(rec.Deaths, game.Deaths);
-            rec.HitTotal = Add32(rec.HitTotal, game.HitTotal);
-            rec.RoundsFired = Add32(rec.RoundsFired, game.RoundsFired);
-            rec.RoundsTaken = Add32(rec.RoundsTaken, game.RoundsTaken);
-            rec.GamesPlayed = Add32(rec.GamesPlayed, 1);
-            Derive(rec);
+            AddGame(rec, game);
+            DeriveMerged(rec);
         }
         break;
     case EntryKind::Undo:
@@ -953,17 +932,8 @@ const TPlayerRec* LedgerReplay::Find(std::string_view name) const {
 }
 
 void TakeBack(TPlayerRec& rec, const LedgerResult& r) {
-    const std::int32_t death = (r.status == "2" || r.status == "3") ? 1 : 0;
-    const auto sub = [](std::int32_t a, std::int32_t b) {
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-    };
-    rec.Kills = sub(rec.Kills, r.kills);
-    rec.Deaths = sub(rec.Deaths, death);
-    rec.HitTotal = sub(rec.HitTotal, r.hit);
-    rec.RoundsFired = sub(rec.RoundsFired, r.fired);
-    rec.RoundsTaken = sub(rec.RoundsTaken, r.taken);
-    rec.GamesPlayed = sub(rec.GamesPlayed, 1);
-    if (rec.GamesPlayed > 0) Derive(rec);
+    SubtractGame(rec, GameRecord(r));
+    if (rec.GamesPlayed > 0) DeriveMerged(rec);
 }
 
 } // namespace sk

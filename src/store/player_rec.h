@@ -67,5 +67,8 @@ static_assert(offsetof(TPlayerRec, SkillPoints) == 80);
 
 inline constexpr std::size_t kRecSize = sizeof(TPlayerRec);
 
+// A player's status in a results log: 2 and 3 mean the player died.
+inline std::int32_t DeathsOfStatus(std::string_view status) { return (status == "2" || status == "3") ? 1 : 0; }
+
 // Same name: same length and the same bytes; letter case counts.
 inline bool SameName(const TPlayerRec& a, const TPlayerRec& b) { return a.Name() == b.Name(); }

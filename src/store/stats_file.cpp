@@ -52,7 +52,8 @@ std::optional<UniqueFd> OpenForUpdate(const fs::path& file, int* openErr, struct
     return fd;
 }
 
-// Reads exactly `size` bytes at `offset`; a file that ends sooner is a read beyond its end.
+} // namespace
+
 void ReadExactly(int fd, char* dst, std::size_t size, off_t offset, const fs::path& name) {
     while (size > 0) {
         const ssize_t n = ::pread(fd, dst, size, offset);
@@ -66,6 +67,8 @@ void ReadExactly(int fd, char* dst, std::size_t size, off_t offset, const fs::pa
         offset += n;
     }
 }
+
+namespace {
 
 // SKIRMORA_BUFFERED_COPY=1 makes every copy take the path of a file system without a
 // kernel copy, so that tests cover it on any machine.

@@ -66,6 +66,9 @@ std::optional<StatsImage> LoadStats(const fs::path& file, int* openErr = nullptr
 
 // Reads everything from an open descriptor; raising.
 std::string ReadAll(int fd, const fs::path& name);
+// Reads exactly `size` bytes at `offset`; a file that ends sooner is a read beyond its
+// end. Raising.
+void ReadExactly(int fd, char* dst, std::size_t size, off_t offset, const fs::path& name);
 
 // A stats file read front to back through one buffer of about a megabyte, whatever the
 // size of the file. The record count and any trailing partial record are fixed by the
